@@ -1,0 +1,17 @@
+#pragma once
+// Settings read once from "drovik.cfg" in the working directory.
+#include <cstdint>
+
+constexpr int kModelNameSize = 256;  // 255 characters and the terminating NUL
+
+extern int32_t FullScreen;             // 0: 640 x 480 window; otherwise 1024 x 768 full screen
+extern int32_t ShipCount;              // fleet ships made at start-up, at least 1
+extern char ModelName[kModelNameSize];  // the fleet's model file, default "falc.x"
+extern uint32_t BehaviorFlags;         // 32 software or 64 hardware vertex processing
+
+// Reads "drovik.cfg" if it can be opened; every value it cannot read keeps its setting.
+void LoadConfig();
+// The same rules on any file (tests, the fuzz target).
+void LoadConfigFrom(const char* path);
+// Puts every setting back to its default.
+void ResetConfig();

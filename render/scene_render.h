@@ -1,0 +1,12 @@
+#pragma once
+// One picture: the fleet, the bolts, the target indicator and the HUD.
+#include "world/scene_object.h"
+
+constexpr int kHudTextSize = 64;
+
+// HUD lines 2 to 4, written by the cockpit view; empty until first written.
+extern char TargetIdText[kHudTextSize];
+extern char DistanceText[kHudTextSize];
+extern char HullText[kHudTextSize];
+
+void RenderFrame(SceneObject* camera);

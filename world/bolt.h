@@ -1,0 +1,28 @@
+#pragma once
+// Bolts: straight-flying shots, fired in pairs, owned by BoltList.
+#include "world/ship.h"
+
+struct Bolt : SceneObject {
+  // Placed at the shooter's gun (x right, y up, z forward in the shooter's frame)
+  // and appended at the tail of BoltList.
+  Bolt(const Ship* shooter, const Vec3& gun);
+
+  float speed = 20000.0f;  // units per second along the forward axis
+  float damage = 30.0f;    // hull taken from the ship it hits
+  float lifetime = 1.0f;   // seconds the bolt may fly
+  float age = 0.0f;        // seconds flown so far
+  Bolt* prev = nullptr;
+  Bolt* next = nullptr;
+};
+
+struct BoltListHead {
+  Bolt* head = nullptr;
+  Bolt* tail = nullptr;
+};
+
+extern BoltListHead BoltList;
+
+// Fires the shooter's two guns, right-hand first, when its fireTimer exceeds 0.3 s.
+void FireVolley(Ship* shooter);
+// Unlinks the bolt; the caller frees it.
+void RemoveBolt(Bolt* bolt);

@@ -1,0 +1,9 @@
+#pragma once
+// The project's own pseudo-random generator with the range 0 to 32767 that the
+// fleet set-up relies on (glibc's rand has a larger range). One global state.
+#include <cstdint>
+
+constexpr int kRandMax = 32767;
+
+void SeedRand(uint32_t seed);
+int Rand();  // 0 to kRandMax

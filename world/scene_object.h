@@ -1,0 +1,32 @@
+#pragma once
+// Everything placed in the world: a world matrix whose rows are the object's
+// right, up and forward axes and its translation, and the model it is drawn with.
+#include "platform/d3dx_mesh.h"
+#include "world/math.h"
+
+struct SceneObject {
+  SceneObject();
+  virtual ~SceneObject() = default;
+
+  int id = 0;                                  // ship number; meaningless for other objects
+  Mat4 world;                                  // identity at construction
+  Vec3 position;                               // the authority; row 3 of world follows it
+  ID3DXPMesh* mesh = nullptr;                  // null when the object has no model
+  ID3DXBuffer* adjacency = nullptr;            // face adjacency from the model load
+  D3DMATERIAL8* materials = nullptr;           // materialCount entries
+  IDirect3DTexture8** textures = nullptr;      // materialCount entries; null entry = untextured
+  DWORD materialCount = 0;
+  int visible = 1;                             // 1 when the last visibility test passed
+  float radius = -1.0f;                        // bounding radius; -1 means no model
+};
+
+// Turns every axis row of the object's world matrix by angle radians about its
+// own axis (0 right, 1 up, 2 forward); the translation row is then position.
+void RotateAboutAxis(SceneObject* object, float angle, int axis);
+// Moves the object distance units along its own axis (0 right, 1 up, 2 forward).
+void MoveAlongAxis(SceneObject* object, int axis, float distance);
+
+// Process-wide objects, made before the entry runs (see app/process_objects.h).
+extern SceneObject* Camera;           // the eye; only world and position are used
+extern SceneObject* TargetIndicator;  // "ti.x", drawn in front of the eye
+extern SceneObject* FleetModel;       // the model every fleet ship borrows; never drawn

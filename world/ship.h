@@ -1,0 +1,45 @@
+#pragma once
+// Ships, their pilots and the list that owns them.
+#include "world/scene_object.h"
+
+struct Ship;
+
+enum PilotMode : int32_t { Inactive = 0, Attack = 1, BreakAway = 2 };
+
+struct PilotBrain {
+  int32_t mode = Inactive;  // a PilotMode
+  Ship* target = nullptr;   // for a fleet ship the same as its ship's target; null when none
+};
+
+struct Ship : SceneObject {
+  // Made with the defaults, given the next id and appended at the tail of ShipList.
+  Ship();
+  ~Ship() override;
+
+  float fireTimer = 0.0f;  // seconds since the ship last fired
+  float hull = 100.0f;     // hit points; destroyed once no longer above 0
+  float speed = 0.0f;      // world units per second along the forward axis
+  int aiControlled = 0;    // 1 for a fleet ship
+  Ship* target = nullptr;  // null when none
+  PilotBrain* brain;       // owned
+  Ship* prev = nullptr;
+  Ship* next = nullptr;
+};
+
+struct ShipListHead {
+  Ship* head = nullptr;
+  Ship* tail = nullptr;
+};
+
+extern ShipListHead ShipList;
+extern Ship* PlayerShip;   // the head of ShipList for the whole run; null if it could not be made
+extern int32_t NextShipId;  // 1 when the program starts
+
+// Unlinks the ship, clears every target (ship and brain) that named it and frees it with its brain.
+void DestroyShip(Ship* ship);
+// Moves the ship dt * speed along its forward axis.
+void AdvanceShip(Ship* ship, float dt);
+// Makes ShipCount fleet ships at random places, sharing FleetModel's model.
+void SpawnFleet();
+// Gives every ship of ShipList a random target among the first ShipCount ships.
+void AssignTargets();
