@@ -1,6 +1,7 @@
 #pragma once
 // Settings read once from "drovik.cfg" in the working directory.
 #include <cstdint>
+#include <cstdio>
 
 constexpr int kModelNameSize = 256;  // 255 characters and the terminating NUL
 
@@ -11,7 +12,8 @@ extern uint32_t BehaviorFlags;         // 32 software or 64 hardware vertex proc
 
 // Reads "drovik.cfg" if it can be opened; every value it cannot read keeps its setting.
 void LoadConfig();
-// The same rules on any file (tests, the fuzz target).
+// The same rules on any file or open stream (tests, the fuzz target).
 void LoadConfigFrom(const char* path);
+void LoadConfigFromStream(std::FILE* stream);
 // Puts every setting back to its default.
 void ResetConfig();

@@ -1,0 +1,62 @@
+#include "app/config.h"
+
+#include <cstring>
+
+int32_t FullScreen = 0;
+int32_t ShipCount = 200;
+char ModelName[kModelNameSize] = "falc.x";
+uint32_t BehaviorFlags = 32;  // software vertex processing
+
+namespace {
+
+constexpr int32_t kDefaultShipCount = 200;
+constexpr uint32_t kHardwareVertexProcessing = 64;
+
+// A word one longer than the field can hold tells "too long" apart from "fits".
+constexpr int kWordBufferSize = kModelNameSize + 1;
+static_assert(kModelNameSize == 256, "the scanf width below is kModelNameSize");
+
+// Reads the model name as one word. A word too long for the field is consumed
+// whole, as an unbounded read would, but keeps the default name.
+void ReadModelName(std::FILE* in) {
+  char word[kWordBufferSize];
+  if (std::fscanf(in, "ModelName %256s", word) != 1) return;
+  if (std::strlen(word) < kModelNameSize) {
+    std::memcpy(ModelName, word, std::strlen(word) + 1);
+  } else {
+    std::fscanf(in, "%*[^ \t\n\v\f\r]");
+  }
+  std::fscanf(in, " ");
+}
+
+}  // namespace
+
+void ResetConfig() {
+  FullScreen = 0;
+  ShipCount = kDefaultShipCount;
+  std::strcpy(ModelName, "falc.x");
+  BehaviorFlags = 32;
+}
+
+// Each format resumes exactly where the previous one stopped, matched or not;
+// keys start with different letters, so a missing key consumes nothing.
+void LoadConfigFromStream(std::FILE* in) {
+  int32_t value = 0;
+  if (std::fscanf(in, "FullScreen %d\n", &value) == 1) FullScreen = value;
+
+  // Fewer than one fleet ship leaves nothing to target: keep the default.
+  if (std::fscanf(in, "ShipCount %d\n", &value) == 1 && value >= 1) ShipCount = value;
+
+  ReadModelName(in);
+
+  if (std::fscanf(in, "HardwareTL %d", &value) == 1 && value != 0) BehaviorFlags = kHardwareVertexProcessing;
+}
+
+void LoadConfigFrom(const char* path) {
+  std::FILE* in = std::fopen(path, "r");
+  if (!in) return;
+  LoadConfigFromStream(in);
+  std::fclose(in);
+}
+
+void LoadConfig() { LoadConfigFrom("drovik.cfg"); }

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/config.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct Settings {
+  int32_t fullScreen;
+  int32_t shipCount;
+  std::string modelName;
+  uint32_t behaviorFlags;
+};
+
+struct ConfigCase {
+  const char* name;
+  std::string file;
+  Settings expected;
+};
+
+const std::string kLong300(300, 'x');
+const std::string kLong255(255, 'y');
+
+const ConfigCase kCases[] = {
+    {"TwoLines", "FullScreen 1\nShipCount 50\n", {1, 50, "falc.x", 32}},
+    {"AllFour", "FullScreen 0\nShipCount 7\nModelName ship.x\nHardwareTL 1\n", {0, 7, "ship.x", 64}},
+    {"MissingFirstKey", "ShipCount 12\nModelName abc.x\nHardwareTL 3", {0, 12, "abc.x", 64}},
+    {"KeyWithoutValue", "FullScreen\nShipCount 9\nModelName m.x\nHardwareTL 1\n", {0, 9, "m.x", 64}},
+    {"MisspeltKeyStopsTheRest", "FullScreen 1\nShipCont 9\nModelName m.x\nHardwareTL 1\n", {1, 200, "falc.x", 32}},
+    {"WrongCaseStopsTheRest", "FullScreen 1\nShipcount 9\nModelName m.x\n", {1, 200, "falc.x", 32}},
+    {"LeadingBlankLine", "\nFullScreen 1\nShipCount 9\n", {0, 200, "falc.x", 32}},
+    {"LeadingSpace", " FullScreen 1\n", {0, 200, "falc.x", 32}},
+    {"Empty", "", {0, 200, "falc.x", 32}},
+    {"CrLf", "FullScreen 1\r\nShipCount 5\r\nModelName a.x\r\nHardwareTL 1\r\n", {1, 5, "a.x", 64}},
+    {"BlankLinesBetweenKeys", "FullScreen 1\n\n\nShipCount 5\n\n  \nModelName a.x\n\nHardwareTL 2", {1, 5, "a.x", 64}},
+    {"HardwareTLZeroKeepsSoftware", "FullScreen 0\nShipCount 5\nModelName a.x\nHardwareTL 0\n", {0, 5, "a.x", 32}},
+    {"NegativeFullScreen", "FullScreen -3\n", {-3, 200, "falc.x", 32}},
+    {"SevenCharacterName", "FullScreen 0\nShipCount 1\nModelName abcde.x\n", {0, 1, "abcde.x", 32}},
+    {"LongNameFits", "FullScreen 0\nShipCount 1\nModelName " + kLong255 + "\nHardwareTL 1", {0, 1, kLong255, 64}},
+    // Too long for the field: the default stays, and the word is still consumed whole.
+    {"TooLongNameKeepsDefault", "FullScreen 0\nShipCount 1\nModelName " + kLong300 + "\nHardwareTL 1",
+     {0, 1, "falc.x", 64}},
+    {"ZeroShipsKeepsDefault", "FullScreen 0\nShipCount 0\nModelName a.x\n", {0, 200, "a.x", 32}},
+    {"NegativeShipsKeepsDefault", "FullScreen 0\nShipCount -5\nModelName a.x\n", {0, 200, "a.x", 32}},
+};
+
+class ConfigFile : public testing::TestWithParam<ConfigCase> {};
+
+TEST_P(ConfigFile, GivesTheSettings) {
+  const ConfigCase& c = GetParam();
+  ScratchDir dir(std::string("config-") + c.name);
+  dir.Write("drovik.cfg", c.file);
+  ResetConfig();
+  {
+    WorkingDir cwd(dir.path());
+    LoadConfig();
+  }
+  EXPECT_EQ(FullScreen, c.expected.fullScreen);
+  EXPECT_EQ(ShipCount, c.expected.shipCount);
+  EXPECT_EQ(std::string(ModelName), c.expected.modelName);
+  EXPECT_EQ(BehaviorFlags, c.expected.behaviorFlags);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigFile, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
+
+TEST(Config, MissingFileKeepsDefaults) {
+  ScratchDir dir("config-missing");
+  ResetConfig();
+  WorkingDir cwd(dir.path());
+  LoadConfig();
+  EXPECT_EQ(FullScreen, 0);
+  EXPECT_EQ(ShipCount, 200);
+  EXPECT_STREQ(ModelName, "falc.x");
+  EXPECT_EQ(BehaviorFlags, 32u);
+}
+
+// A stream that ends inside the name must not leave anything half-written.
+TEST(Config, NameAtEndOfFileWithoutNewline) {
+  ScratchDir dir("config-eof");
+  dir.Write("drovik.cfg", "FullScreen 1\nShipCount 3\nModelName end.x");
+  ResetConfig();
+  WorkingDir cwd(dir.path());
+  LoadConfig();
+  EXPECT_STREQ(ModelName, "end.x");
+  EXPECT_EQ(BehaviorFlags, 32u);
+}
+
+}  // namespace
