@@ -16,3 +16,8 @@ extern BoltModelData BoltModel;
 void LoadModel(SceneObject* object, const char* fileName);
 // Loads "bolt.x" into BoltModel.
 void LoadBoltModel();
+
+// Gives back what LoadModel or LoadBoltModel made (the running program keeps its
+// models to the end; tests and tools that load many release them).
+void ReleaseModel(SceneObject* object);
+void ReleaseBoltModel();

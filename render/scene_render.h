@@ -9,4 +9,6 @@ extern char TargetIdText[kHudTextSize];
 extern char DistanceText[kHudTextSize];
 extern char HullText[kHudTextSize];
 
+extern Mat4 ViewMatrix;  // the view of the latest frame: the inverse of the camera's world
+
 void RenderFrame(SceneObject* camera);

@@ -1,0 +1,131 @@
+#include "render/model.h"
+
+#include "render/graphics.h"
+
+BoltModelData BoltModel;
+
+namespace {
+
+constexpr DWORD kModelFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;  // 0x112, what the drawing expects
+
+// Copies the file's materials, lit by their own diffuse colour under ambient light
+// too, and loads the texture each names; a texture that cannot be had stays null.
+void CopyMaterials(ID3DXBuffer* buffer, DWORD count, D3DMATERIAL8** materials, IDirect3DTexture8*** textures) {
+  const auto* source = buffer ? static_cast<const D3DXMATERIAL*>(buffer->GetBufferPointer()) : nullptr;
+  if (!source || count == 0) return;
+  *materials = new D3DMATERIAL8[count];
+  *textures = new IDirect3DTexture8*[count];
+  for (DWORD i = 0; i < count; ++i) {
+    (*materials)[i] = source[i].MatD3D;
+    (*materials)[i].Ambient = (*materials)[i].Diffuse;
+    IDirect3DTexture8* texture = nullptr;
+    if (FAILED(D3DXCreateTextureFromFileA(Device, source[i].pTextureFilename, &texture))) texture = nullptr;
+    (*textures)[i] = texture;
+  }
+}
+
+// Radius of the sphere around the vertex positions; false when the vertices cannot be read.
+bool MeasureRadius(ID3DXMesh* mesh, float* radius, bool* sphereComputed) {
+  IDirect3DVertexBuffer8* vertexBuffer = nullptr;
+  if (FAILED(mesh->GetVertexBuffer(&vertexBuffer)) || !vertexBuffer) return false;
+  BYTE* vertices = nullptr;
+  if (FAILED(vertexBuffer->Lock(0, 0, &vertices, D3DLOCK_NOSYSLOCK))) {
+    vertexBuffer->Release();
+    return false;
+  }
+  D3DXVECTOR3 center;
+  float computed = 0.0f;
+  *sphereComputed =
+      SUCCEEDED(D3DXComputeBoundingSphere(vertices, mesh->GetNumVertices(), mesh->GetFVF(), &center, &computed));
+  if (*sphereComputed) *radius = computed;
+  vertexBuffer->Unlock();
+  vertexBuffer->Release();
+  return true;
+}
+
+}  // namespace
+
+void LoadModel(SceneObject* object, const char* fileName) {
+  ID3DXBuffer* adjacency = nullptr;
+  ID3DXBuffer* materialBuffer = nullptr;
+  DWORD materialCount = 0;
+  ID3DXMesh* mesh = nullptr;
+  if (FAILED(
+          D3DXLoadMeshFromX(fileName, D3DXMESH_MANAGED, Device, &adjacency, &materialBuffer, &materialCount, &mesh)) ||
+      !mesh) {
+    return;
+  }
+  object->adjacency = adjacency;
+  object->materialCount = materialCount;
+  CopyMaterials(materialBuffer, materialCount, &object->materials, &object->textures);
+  if (!object->materials) object->materialCount = 0;  // no entries to draw with
+  if (materialBuffer) materialBuffer->Release();
+
+  bool sphereComputed = false;
+  if (!MeasureRadius(mesh, &object->radius, &sphereComputed) || !sphereComputed || object->materialCount == 0) {
+    mesh->Release();
+    return;
+  }
+
+  // The drawing wants position, normal and one texture set; only a file without
+  // normals of its own gets computed ones.
+  if (mesh->GetFVF() != kModelFvf) {
+    ID3DXMesh* converted = nullptr;
+    if (FAILED(mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, kModelFvf, Device, &converted)) || !converted) {
+      mesh->Release();
+      return;
+    }
+    if (!(mesh->GetFVF() & D3DFVF_NORMAL)) D3DXComputeNormals(converted);
+    mesh->Release();
+    mesh = converted;
+  }
+
+  ID3DXPMesh* progressive = nullptr;
+  const auto* faceAdjacency = adjacency ? static_cast<const DWORD*>(adjacency->GetBufferPointer()) : nullptr;
+  const HRESULT generated =
+      D3DXGeneratePMesh(mesh, faceAdjacency, nullptr, nullptr, 1, D3DXMESHSIMP_VERTEX, &progressive);
+  mesh->Release();
+  if (FAILED(generated) || !progressive) return;
+  object->mesh = progressive;
+  object->mesh->SetNumVertices(0xFFFFFFFF);  // the largest count: full detail
+}
+
+void LoadBoltModel() {
+  ID3DXBuffer* materialBuffer = nullptr;
+  DWORD materialCount = 0;
+  ID3DXMesh* mesh = nullptr;
+  if (FAILED(
+          D3DXLoadMeshFromX("bolt.x", D3DXMESH_SYSTEMMEM, Device, nullptr, &materialBuffer, &materialCount, &mesh)) ||
+      !mesh) {
+    return;
+  }
+  BoltModel.mesh = mesh;
+  BoltModel.materialCount = materialCount;
+  CopyMaterials(materialBuffer, materialCount, &BoltModel.materials, &BoltModel.textures);
+  if (!BoltModel.materials) BoltModel.materialCount = 0;
+  if (materialBuffer) materialBuffer->Release();
+}
+
+void ReleaseModel(SceneObject* object) {
+  for (DWORD i = 0; i < object->materialCount; ++i)
+    if (object->textures && object->textures[i]) object->textures[i]->Release();
+  delete[] object->textures;
+  delete[] object->materials;
+  if (object->mesh) object->mesh->Release();
+  if (object->adjacency) object->adjacency->Release();
+  object->textures = nullptr;
+  object->materials = nullptr;
+  object->mesh = nullptr;
+  object->adjacency = nullptr;
+  object->materialCount = 0;
+  object->radius = -1.0f;
+}
+
+void ReleaseBoltModel() {
+  for (DWORD i = 0; i < BoltModel.materialCount; ++i)
+    if (BoltModel.textures && BoltModel.textures[i]) BoltModel.textures[i]->Release();
+  delete[] BoltModel.textures;
+  delete[] BoltModel.materials;
+  if (BoltModel.mesh) BoltModel.mesh->Release();
+  BoltModel = BoltModelData{};
+}

@@ -1,0 +1,149 @@
+#include "render/scene_render.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "app/frame_timer.h"
+#include "render/graphics.h"
+#include "render/model.h"
+#include "sim/frame_stats.h"
+#include "world/bolt.h"
+#include "world/ship.h"
+
+char TargetIdText[kHudTextSize];
+char DistanceText[kHudTextSize];
+char HullText[kHudTextSize];
+Mat4 ViewMatrix;
+
+namespace {
+
+int32_t polygons = 0;       // faces drawn for the visible ships, recounted every frame
+float fps = 0.0f;           // refreshed on every 11th frame
+float polysPerSec = 0.0f;   // refreshed with fps
+float frameCounter = 0.0f;  // frames since the last refresh
+
+char FpsText[kHudTextSize];
+char PolysPerSecText[kHudTextSize];
+char VisObjectsText[kHudTextSize];
+char ShipCountText[kHudTextSize];
+char BoltCountText[kHudTextSize];
+char PolygonsText[kHudTextSize];
+char LineSphereTestsText[kHudTextSize];
+char LineObjectTestsText[kHudTextSize];
+char LineObjectHitsText[kHudTextSize];
+
+constexpr D3DCOLOR kHudColor = 0xFFFFFFFF;
+constexpr D3DCOLOR kBackground = 0xFF000000;
+
+// One subset per material; an object without a mesh has no model to draw.
+void DrawModel(const Mat4& world, ID3DXBaseMesh* mesh, const D3DMATERIAL8* materials,
+               IDirect3DTexture8* const* textures, DWORD materialCount) {
+  if (!mesh) return;
+  Device->SetTransform(D3DTS_WORLD, &world);
+  for (DWORD i = 0; i < materialCount; ++i) {
+    Device->SetMaterial(&materials[i]);
+    Device->SetTexture(0, textures[i]);
+    mesh->DrawSubset(i);
+  }
+}
+
+void DrawObject(const SceneObject& object) {
+  DrawModel(object.world, object.mesh, object.materials, object.textures, object.materialCount);
+}
+
+// Turns the bolt about its line of flight so that its right axis points away from
+// the eye. False when the eye lies on that line: the bolt has no side to show.
+bool FaceEye(Bolt* bolt, const Vec3& eye) {
+  const Vec3 forward = bolt->world.Row(2);
+  const Vec3 toEye = eye - bolt->position;
+  Vec3 up = Cross(toEye, forward);
+  const float length = D3DXVec3Length(&up);
+  if (!(length > 0.0f) || !std::isfinite(length)) return false;
+  up /= length;
+  bolt->world.SetRow(1, up);
+  bolt->world.SetRow(0, Cross(up, forward));
+  return true;
+}
+
+// Every ship flagged visible, the player's included, counts the fleet mesh's faces
+// at its current detail; without a fleet ship there is no mesh to count.
+int32_t CountPolygons() {
+  const Ship* first = ShipList.head;
+  const Ship* second = first ? first->next : nullptr;
+  if (!second || !second->mesh) return 0;
+  const int64_t faces = second->mesh->GetNumFaces();
+  int64_t total = 0;
+  for (const Ship* ship = first; ship; ship = ship->next)
+    if (ship->visible) total += faces;
+  return total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
+}
+
+void DrawHudLine(int line, const char* text) {
+  RECT rect{1, 15 * (line - 1) + 1, 200, 15 * line};
+  HudFont->DrawTextA(text, -1, &rect, 0, kHudColor);
+}
+
+}  // namespace
+
+void RenderFrame(SceneObject* camera) {
+  if (!Device || !camera) return;
+
+  // A camera matrix without an inverse keeps the last view.
+  D3DXMatrixInverse(&ViewMatrix, nullptr, &camera->world);
+  Device->SetTransform(D3DTS_VIEW, &ViewMatrix);
+  Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
+  Device->BeginScene();
+
+  // The first ship is the player's: the eye looks out of it.
+  Device->SetRenderState(D3DRS_LIGHTING, TRUE);
+  for (const Ship* ship = ShipList.head ? ShipList.head->next : nullptr; ship; ship = ship->next)
+    if (ship->visible) DrawObject(*ship);
+
+  Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  for (Bolt* bolt = BoltList.head; bolt; bolt = bolt->next) {
+    if (!bolt->visible || !FaceEye(bolt, camera->position)) continue;
+    DrawModel(bolt->world, BoltModel.mesh, BoltModel.materials, BoltModel.textures, BoltModel.materialCount);
+  }
+
+  if (TargetIndicator) DrawObject(*TargetIndicator);
+
+  frameCounter += 1.0f;
+  if (frameCounter > 10.0f) {
+    fps = 1.0f / (Timer ? Timer->elapsed : 0.0f);
+    std::snprintf(FpsText, kHudTextSize, "fps: %0.1f", static_cast<double>(fps));
+    // polygons still holds the previous frame's count here.
+    polysPerSec = static_cast<float>(polygons) * fps;
+    std::snprintf(PolysPerSecText, kHudTextSize, "polys per sec: %0.1f", static_cast<double>(polysPerSec));
+    frameCounter = 0.0f;
+  }
+
+  const bool hud = HudFont != nullptr;
+  if (hud) {
+    DrawHudLine(1, FpsText);
+    DrawHudLine(2, TargetIdText);
+    DrawHudLine(3, DistanceText);
+    DrawHudLine(4, HullText);
+  }
+  std::snprintf(VisObjectsText, kHudTextSize, "vis objects: %d", FrameStats.visibleObjects);
+  if (hud) DrawHudLine(5, VisObjectsText);
+  std::snprintf(ShipCountText, kHudTextSize, "shipcount: %d", FrameStats.shipsUpdated);
+  if (hud) DrawHudLine(6, ShipCountText);
+  std::snprintf(BoltCountText, kHudTextSize, "boltcount: %d", FrameStats.boltsUpdated);
+  if (hud) DrawHudLine(7, BoltCountText);
+  polygons = CountPolygons();
+  std::snprintf(PolygonsText, kHudTextSize, "polygons: %d", polygons);
+  std::snprintf(LineSphereTestsText, kHudTextSize, "LineSphereTests: %d", FrameStats.LineSphereTests);
+  std::snprintf(LineObjectTestsText, kHudTextSize, "LineObjectTests: %d", FrameStats.LineObjectTests);
+  std::snprintf(LineObjectHitsText, kHudTextSize, "LineObjectHits: %d", FrameStats.LineObjectHits);
+  if (hud) {
+    DrawHudLine(8, PolygonsText);
+    DrawHudLine(9, PolysPerSecText);
+    DrawHudLine(10, LineSphereTestsText);
+    DrawHudLine(11, LineObjectTestsText);
+    DrawHudLine(12, LineObjectHitsText);
+  }
+
+  Device->EndScene();
+  Device->Present(nullptr, nullptr, nullptr, nullptr);
+}
