@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/d3dx_mesh.h"
+#include "platform/fvf_layout.h"
+
+namespace {
+
+struct Vertex {
+  Vertex(Vec3 p, Vec3 n = {}, D3DCOLOR d = 0, float tu = 0, float tv = 0)
+      : position(p), normal(n), diffuse(d), u(tu), v(tv) {}
+  Vec3 position;
+  Vec3 normal;
+  D3DCOLOR diffuse;
+  float u, v;
+};
+
+// Builds a mesh in any supported format from full vertices; components the format lacks are dropped.
+ID3DXMesh* MakeMesh(DWORD fvf, const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices,
+                    std::vector<DWORD> attributes = {}) {
+  auto* mesh = new ID3DXMesh(D3DXMESH_SYSTEMMEM, fvf, nullptr);
+  const FvfLayout full = LayoutOf(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  const FvfLayout to = LayoutOf(fvf);
+  mesh->vertexData.resize(vertices.size() * to.stride);
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    BYTE packed[36];
+    std::memcpy(packed, &vertices[i].position, 12);
+    std::memcpy(packed + 12, &vertices[i].normal, 12);
+    std::memcpy(packed + 24, &vertices[i].diffuse, 4);
+    std::memcpy(packed + 28, &vertices[i].u, 4);
+    std::memcpy(packed + 32, &vertices[i].v, 4);
+    ConvertVertex(packed, full, mesh->vertexData.data() + i * to.stride, to);
+  }
+  mesh->indices = indices;
+  mesh->attributes = attributes.empty() ? std::vector<DWORD>(indices.size() / 3, 0) : std::move(attributes);
+  mesh->Changed();
+  return mesh;
+}
+
+Vec3 ReadAt(const ID3DXMesh* mesh, DWORD vertex, int offset) {
+  Vec3 v;
+  std::memcpy(&v, mesh->vertexData.data() + vertex * FvfStride(mesh->fvf) + offset, sizeof v);
+  return v;
+}
+
+void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-5f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+
+// Counts what a mesh asks of its device; nothing else is used.
+class DrawCountingDevice : public IDirect3DDevice8 {
+ public:
+  ULONG Release() override { return 0; }
+  HRESULT SetRenderState(D3DRENDERSTATETYPE, DWORD) override { return S_OK; }
+  HRESULT SetTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX*) override { return S_OK; }
+  HRESULT SetLight(DWORD, const D3DLIGHT8*) override { return S_OK; }
+  HRESULT LightEnable(DWORD, BOOL) override { return S_OK; }
+  HRESULT SetMaterial(const D3DMATERIAL8*) override { return S_OK; }
+  HRESULT SetTexture(DWORD, IDirect3DTexture8*) override { return S_OK; }
+  HRESULT Clear(DWORD, const RECT*, DWORD, D3DCOLOR, float, DWORD) override { return S_OK; }
+  HRESULT BeginScene() override { return S_OK; }
+  HRESULT EndScene() override { return S_OK; }
+  HRESULT Present(const RECT*, const RECT*, HWND, const void*) override { return S_OK; }
+  HRESULT DrawMeshSubset(ID3DXBaseMesh* mesh, const MeshGeometry& geometry, DWORD attribId) override {
+    drawnMesh = mesh;
+    drawnFaces = geometry.faceCount;
+    drawnAttribute = attribId;
+    return S_OK;
+  }
+  HRESULT CreateFontFromDescription(const FontDescription&, ID3DXFont**) override { return E_FAIL; }
+  ~DrawCountingDevice() override = default;
+
+  ID3DXBaseMesh* drawnMesh = nullptr;
+  DWORD drawnFaces = 0;
+  DWORD drawnAttribute = 0xFFFFFFFFu;
+};
+
+TEST(BoundingSphere, CentreIsTheAverageAndRadiusTheFarthestVertex) {
+  // Normals between the positions: the positions must be read at the format's stride.
+  const float data[] = {1, 1, 1, 7, 7, 7, 9, 9, 9, -3, -3, -3};
+  D3DXVECTOR3 centre;
+  float radius = 0;
+  ASSERT_EQ(D3DXComputeBoundingSphere(data, 2, D3DFVF_XYZ | D3DFVF_NORMAL, &centre, &radius), S_OK);
+  ExpectNear(centre, {5, 5, 5});
+  EXPECT_NEAR(radius, 6.928203f, 1e-5f);
+}
+
+TEST(BoundingSphere, FailsWithoutPositionsOrVertices) {
+  const float data[] = {1, 2, 3};
+  D3DXVECTOR3 centre;
+  float radius = 0;
+  EXPECT_LT(D3DXComputeBoundingSphere(nullptr, 1, D3DFVF_XYZ, &centre, &radius), 0);
+  EXPECT_LT(D3DXComputeBoundingSphere(data, 0, D3DFVF_XYZ, &centre, &radius), 0);
+  EXPECT_LT(D3DXComputeBoundingSphere(data, 1, D3DFVF_NORMAL, &centre, &radius), 0);
+  EXPECT_LT(D3DXComputeBoundingSphere(data, 1, D3DFVF_XYZ, nullptr, &radius), 0);
+}
+
+// Vertex 0 is shared by a 90-degree corner of a small face and a 45-degree corner of a
+// large one: angle weighting gives (2 nA + nB), area weighting would favour nB.
+TEST(ComputeNormals, WeighsFaceNormalsByCornerAngle) {
+  ID3DXMesh* mesh =
+      MakeMesh(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1,
+               {{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{0, 0, 2}}, {{0, 2, 2}}, {{5, 5, 5}}}, {0, 1, 2, 0, 3, 4});
+  ASSERT_EQ(D3DXComputeNormals(mesh), S_OK);
+  const int at = LayoutOf(mesh->fvf).normal;
+  ExpectNear(ReadAt(mesh, 0, at), Vec3(-1, 0, 2) * (1.0f / std::sqrt(5.0f)));
+  ExpectNear(ReadAt(mesh, 1, at), {0, 0, 1});
+  ExpectNear(ReadAt(mesh, 3, at), {-1, 0, 0});
+  ExpectNear(ReadAt(mesh, 5, at), {0, 0, 0});  // on no face
+  mesh->Release();
+}
+
+TEST(ComputeNormals, ChangesTheRevisionSoTheDeviceUploadsAgain) {
+  ID3DXMesh* mesh = MakeMesh(D3DFVF_XYZ | D3DFVF_NORMAL, {{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}}, {0, 1, 2});
+  const uint64_t before = mesh->Geometry().revision;
+  ASSERT_EQ(D3DXComputeNormals(mesh), S_OK);
+  EXPECT_NE(mesh->Geometry().revision, before);
+  mesh->Release();
+}
+
+TEST(ComputeNormals, FailsOnAFormatWithoutNormals) {
+  ID3DXMesh* mesh = MakeMesh(D3DFVF_XYZ | D3DFVF_TEX1, {{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}}, {0, 1, 2});
+  EXPECT_LT(D3DXComputeNormals(mesh), 0);
+  EXPECT_LT(D3DXComputeNormals(nullptr), 0);
+  mesh->Release();
+}
+
+const std::vector<Vertex> kQuad = {
+    {{0, 0, 0}, {0, 0, -1}, 0xFF102030u, 0.0f, 0.0f},
+    {{1, 0, 0}, {0, 0, -1}, 0xFF405060u, 1.0f, 0.0f},
+    {{1, 1, 0}, {0, 1, 0}, 0xFF708090u, 1.0f, 1.0f},
+    {{0, 1, 0}, {1, 0, 0}, 0xFFA0B0C0u, 0.0f, 1.0f},
+};
+const std::vector<uint32_t> kQuadFaces = {0, 1, 2, 0, 2, 3};
+
+struct CloneCase {
+  const char* name;
+  DWORD from, to;
+};
+
+class CloneMesh : public testing::TestWithParam<CloneCase> {};
+
+TEST_P(CloneMesh, KeepsSharedComponentsAndFacesAndDefaultsTheRest) {
+  const CloneCase& c = GetParam();
+  ID3DXMesh* mesh = MakeMesh(c.from, kQuad, kQuadFaces, {3, 1});
+  ID3DXMesh* clone = nullptr;
+  ASSERT_EQ(mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, c.to, nullptr, &clone), S_OK);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->GetFVF(), c.to);
+  EXPECT_EQ(clone->GetOptions(), D3DXMESH_SYSTEMMEM);
+  ASSERT_EQ(clone->GetNumVertices(), kQuad.size());
+  EXPECT_EQ(clone->indices, kQuadFaces);
+  EXPECT_EQ(clone->attributes, (std::vector<DWORD>{3, 1}));
+  const FvfLayout l = LayoutOf(c.to);
+  for (DWORD i = 0; i < kQuad.size(); ++i) {
+    const BYTE* v = clone->vertexData.data() + i * l.stride;
+    EXPECT_EQ(ReadAt(clone, i, l.position), kQuad[i].position);
+    if (l.normal >= 0) {
+      EXPECT_EQ(ReadAt(clone, i, l.normal), (c.from & D3DFVF_NORMAL) ? kQuad[i].normal : Vec3());
+    }
+    if (l.diffuse >= 0) {
+      D3DCOLOR colour;
+      std::memcpy(&colour, v + l.diffuse, 4);
+      EXPECT_EQ(colour, (c.from & D3DFVF_DIFFUSE) ? kQuad[i].diffuse : 0xFFFFFFFFu);
+    }
+    if (l.texcoord >= 0) {
+      float uv[2];
+      std::memcpy(uv, v + l.texcoord, 8);
+      EXPECT_EQ(uv[0], (c.from & D3DFVF_TEX1) ? kQuad[i].u : 0.0f);
+      EXPECT_EQ(uv[1], (c.from & D3DFVF_TEX1) ? kQuad[i].v : 0.0f);
+    }
+  }
+  clone->Release();
+  mesh->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CloneMesh,
+    testing::Values(CloneCase{"AllToPositionNormalUv", 0x152, 0x112}, CloneCase{"UvOnlyGainsZeroNormals", 0x102, 0x112},
+                    CloneCase{"NormalsKeptWithoutUv", 0x012, 0x112}, CloneCase{"GainsWhiteColour", 0x002, 0x042},
+                    CloneCase{"DropsEverythingButPosition", 0x152, 0x002}, CloneCase{"SameFormat", 0x112, 0x112}),
+    [](const testing::TestParamInfo<CloneCase>& info) { return info.param.name; });
+
+TEST(CloneMesh, RefusesAFormatItCannotHold) {
+  ID3DXMesh* mesh = MakeMesh(0x112, kQuad, kQuadFaces);
+  ID3DXMesh* clone = reinterpret_cast<ID3DXMesh*>(1);
+  EXPECT_LT(mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, 0x112 | 0x200, nullptr, &clone), 0);  // two UV sets
+  EXPECT_EQ(clone, nullptr);
+  EXPECT_LT(mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, D3DFVF_NORMAL, nullptr, &clone), 0);  // no position
+  mesh->Release();
+}
+
+TEST(SortFacesByAttribute, KeepsTheOrderWithinAnAttributeAndBuildsRanges) {
+  // Face f has corners (f, f + 1, f + 2) so its original place can be read back.
+  std::vector<Vertex> vertices(7, Vertex({}));
+  std::vector<uint32_t> faces;
+  for (uint32_t f = 0; f < 5; ++f) faces.insert(faces.end(), {f, f + 1, f + 2});
+  ID3DXMesh* mesh = MakeMesh(D3DFVF_XYZ, vertices, faces, {2, 0, 2, 1, 0});
+  mesh->SortFacesByAttribute();
+  EXPECT_EQ(mesh->attributes, (std::vector<DWORD>{0, 0, 1, 2, 2}));
+  EXPECT_EQ(mesh->indices, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 3, 4, 5, 0, 1, 2, 2, 3, 4}));
+  const MeshGeometry& g = mesh->Geometry();
+  ASSERT_EQ(g.rangeCount, 3u);
+  const DWORD expected[3][5] = {{0, 0, 2, 1, 6}, {1, 2, 1, 3, 3}, {2, 3, 2, 0, 5}};
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_EQ(g.ranges[r].AttribId, expected[r][0]);
+    EXPECT_EQ(g.ranges[r].FaceStart, expected[r][1]);
+    EXPECT_EQ(g.ranges[r].FaceCount, expected[r][2]);
+    EXPECT_EQ(g.ranges[r].VertexStart, expected[r][3]);
+    EXPECT_EQ(g.ranges[r].VertexCount, expected[r][4]);
+  }
+  EXPECT_EQ(g.faceCount, 5u);
+  EXPECT_EQ(g.indices, mesh->indices.data());
+  mesh->Release();
+}
+
+TEST(VertexBuffer, LocksTheMeshDataAndKeepsTheMeshAlive) {
+  ID3DXMesh* mesh = MakeMesh(D3DFVF_XYZ, kQuad, kQuadFaces);
+  IDirect3DVertexBuffer8* vb = nullptr;
+  ASSERT_EQ(mesh->GetVertexBuffer(&vb), S_OK);
+  const std::vector<BYTE> expected = mesh->vertexData;
+  mesh->Release();  // the buffer still holds it
+  BYTE* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, D3DLOCK_NOSYSLOCK), S_OK);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::memcmp(data, expected.data(), expected.size()), 0);
+  EXPECT_EQ(vb->Unlock(), S_OK);
+  EXPECT_LT(vb->Unlock(), 0);
+  EXPECT_LT(vb->Lock(10000, 0, &data, 0), 0);
+  vb->Release();
+}
+
+TEST(VertexBuffer, LockingChangesTheRevision) {
+  ID3DXMesh* mesh = MakeMesh(D3DFVF_XYZ, kQuad, kQuadFaces);
+  IDirect3DVertexBuffer8* vb = nullptr;
+  ASSERT_EQ(mesh->GetVertexBuffer(&vb), S_OK);
+  const uint64_t before = mesh->Geometry().revision;
+  BYTE* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), S_OK);
+  EXPECT_EQ(data, mesh->vertexData.data());
+  vb->Unlock();
+  EXPECT_NE(mesh->Geometry().revision, before);
+  vb->Release();
+  mesh->Release();
+}
+
+TEST(DrawSubset, AsksTheMeshDeviceAndFailsWithoutOne) {
+  ID3DXMesh* mesh = MakeMesh(D3DFVF_XYZ, kQuad, kQuadFaces);
+  EXPECT_LT(mesh->DrawSubset(0), 0);
+  DrawCountingDevice device;
+  mesh->device = &device;
+  EXPECT_EQ(mesh->DrawSubset(7), S_OK);
+  EXPECT_EQ(device.drawnMesh, mesh);
+  EXPECT_EQ(device.drawnAttribute, 7u);
+  EXPECT_EQ(device.drawnFaces, 2u);
+  mesh->Release();
+}
+
+TEST(GenerateAdjacency, JoinsFacesAcrossSplitVerticesAtOnePosition) {
+  // Faces 0 and 1 share the edge (1,0,0)-(0,1,0) through separate vertices (a UV seam);
+  // face 2 touches the others at a single corner only.
+  ID3DXMesh* mesh = MakeMesh(D3DFVF_XYZ | D3DFVF_TEX1,
+                             {{{0, 0, 0}},
+                              {{1, 0, 0}},
+                              {{0, 1, 0}},
+                              {{1, 0, 0}, {}, 0, 0.5f},
+                              {{0, 1, 0}, {}, 0, 0.5f},
+                              {{1, 1, 0}},
+                              {{-1, 0, 0}},
+                              {{0, -1, 0}}},
+                             {0, 1, 2, 3, 5, 4, 0, 6, 7});
+  ID3DXBuffer* adjacency = nullptr;
+  ASSERT_EQ(GenerateAdjacency(mesh, &adjacency), S_OK);
+  ASSERT_EQ(adjacency->GetBufferSize(), 9 * sizeof(DWORD));
+  const DWORD* a = static_cast<const DWORD*>(adjacency->GetBufferPointer());
+  const DWORD none = 0xFFFFFFFFu;
+  EXPECT_EQ(std::vector<DWORD>(a, a + 9), (std::vector<DWORD>{none, 1, none, none, none, 0, none, none, none}));
+  adjacency->Release();
+  mesh->Release();
+}
+
+}  // namespace
