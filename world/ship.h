@@ -13,8 +13,12 @@ struct PilotBrain {
 
 struct Ship : SceneObject {
   // Made with the defaults, given the next id and appended at the tail of ShipList.
+  // When the brain cannot be had the ship takes no id and stays out of the list
+  // (brain null); CreateShip then gives it back.
   Ship();
   ~Ship() override;
+  Ship(const Ship&) = delete;
+  Ship& operator=(const Ship&) = delete;
 
   float fireTimer = 0.0f;  // seconds since the ship last fired
   float hull = 100.0f;     // hit points; destroyed once no longer above 0
@@ -35,6 +39,8 @@ extern ShipListHead ShipList;
 extern Ship* PlayerShip;   // the head of ShipList for the whole run; null if it could not be made
 extern int32_t NextShipId;  // 1 when the program starts
 
+// A new ship at the tail of ShipList, or null when its memory could not be had.
+Ship* CreateShip();
 // Unlinks the ship, clears every target (ship and brain) that named it and frees it with its brain.
 void DestroyShip(Ship* ship);
 // Moves the ship dt * speed along its forward axis.

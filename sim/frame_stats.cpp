@@ -1,0 +1,3 @@
+#include "sim/frame_stats.h"
+
+FrameStatsCounters FrameStats;

@@ -1,0 +1,55 @@
+#include "world/bolt.h"
+
+#include <new>
+
+BoltListHead BoltList;
+
+namespace {
+
+constexpr double kVolleyInterval = 0.3;  // seconds between volleys
+constexpr float kBoltRadius = 100.0f;    // only the visibility test uses it
+const Vec3 kRightGun(60.0f, -5.0f, 100.0f);
+const Vec3 kLeftGun(-60.0f, -5.0f, 100.0f);
+
+// BoltList owns the bolt; a bolt whose memory cannot be had is simply not fired.
+void FireBolt(const Ship* shooter, const Vec3& gun) {
+  Bolt* bolt = new (std::nothrow) Bolt(shooter, gun);
+  static_cast<void>(bolt);
+}
+
+}  // namespace
+
+Bolt::Bolt(const Ship* shooter, const Vec3& gun) {
+  world = shooter->world;
+  position = shooter->position;
+
+  const Vec3 right = world.Row(0), up = world.Row(1), forward = world.Row(2);
+  const Vec3 offset = right * gun.x + up * gun.y + forward * gun.z;
+  position += offset;
+  Mat4 shift;
+  D3DXMatrixTranslation(&shift, offset.x, offset.y, offset.z);
+  D3DXMatrixMultiply(&world, &world, &shift);
+  radius = kBoltRadius;
+
+  prev = BoltList.tail;
+  if (BoltList.head)
+    BoltList.tail->next = this;
+  else
+    BoltList.head = this;
+  BoltList.tail = this;
+}
+
+void FireVolley(Ship* shooter) {
+  // The float timer is widened and compared with the double interval, strictly.
+  if (!(static_cast<double>(shooter->fireTimer) > kVolleyInterval)) return;
+  FireBolt(shooter, kRightGun);
+  FireBolt(shooter, kLeftGun);
+  shooter->fireTimer = 0.0f;
+}
+
+void RemoveBolt(Bolt* bolt) {
+  if (bolt->next) bolt->next->prev = bolt->prev;
+  if (bolt->prev) bolt->prev->next = bolt->next;
+  if (BoltList.head == bolt) BoltList.head = bolt->next;
+  if (BoltList.tail == bolt) BoltList.tail = bolt->prev;
+}

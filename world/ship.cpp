@@ -1,0 +1,96 @@
+#include "world/ship.h"
+
+#include <new>
+
+#include "app/config.h"
+#include "world/random.h"
+
+ShipListHead ShipList;
+Ship* PlayerShip = nullptr;
+int32_t NextShipId = 1;
+
+namespace {
+
+constexpr float kFleetHull = 100.0f;
+constexpr float kFleetSpeed = 4000.0f;
+constexpr int kSpawnSpan = 30000;  // fleet coordinates lie in [-15000, 15000)
+constexpr int kSpawnOffset = kSpawnSpan / 2;
+
+float SpawnOffset() { return static_cast<float>(Rand() % kSpawnSpan - kSpawnOffset); }
+
+}  // namespace
+
+Ship::Ship() : brain(new (std::nothrow) PilotBrain) {
+  if (!brain) return;
+  id = NextShipId++;
+  prev = ShipList.tail;
+  if (ShipList.head)
+    ShipList.tail->next = this;
+  else
+    ShipList.head = this;
+  ShipList.tail = this;
+}
+
+Ship::~Ship() { delete brain; }
+
+Ship* CreateShip() {
+  Ship* ship = new (std::nothrow) Ship;
+  if (ship && !ship->brain) {
+    delete ship;
+    return nullptr;
+  }
+  return ship;
+}
+
+void DestroyShip(Ship* ship) {
+  if (ship->next) ship->next->prev = ship->prev;
+  if (ship->prev) ship->prev->next = ship->next;
+  if (ShipList.head == ship) ShipList.head = ship->next;
+  if (ShipList.tail == ship) ShipList.tail = ship->prev;
+
+  for (Ship* s = ShipList.head; s; s = s->next) {
+    if (s->target != ship) continue;
+    s->target = nullptr;
+    s->brain->target = nullptr;
+  }
+  // The model is only borrowed from FleetModel.
+  delete ship;
+}
+
+void AdvanceShip(Ship* ship, float dt) { MoveAlongAxis(ship, 2, dt * ship->speed); }
+
+void SpawnFleet() {
+  for (int i = 0; i < ShipCount; ++i) {
+    Ship* ship = CreateShip();
+    if (!ship) continue;
+    ship->hull = kFleetHull;
+    ship->brain->mode = Attack;
+    ship->aiControlled = 1;
+    if (FleetModel) {
+      ship->mesh = FleetModel->mesh;
+      ship->materials = FleetModel->materials;
+      ship->textures = FleetModel->textures;
+      ship->materialCount = FleetModel->materialCount;
+      ship->radius = FleetModel->radius;
+    }
+    // Three draws in this order: the positions of a seed depend on it.
+    const float a = SpawnOffset();
+    const float b = SpawnOffset();
+    const float c = SpawnOffset();
+    MoveAlongAxis(ship, 0, a);
+    MoveAlongAxis(ship, 1, b);
+    MoveAlongAxis(ship, 2, c);
+    ship->speed = kFleetSpeed;
+  }
+}
+
+void AssignTargets() {
+  if (ShipCount < 1) return;  // no ship to choose from, and no remainder to take
+  for (Ship* s = ShipList.head; s; s = s->next) {
+    int k = Rand() % ShipCount;
+    Ship* t = ShipList.head;
+    while (t && k-- > 0) t = t->next;
+    s->target = t;
+    s->brain->target = t;
+  }
+}
