@@ -1,0 +1,19 @@
+#include <cstring>
+
+#include "platform/d3dx_font.h"
+
+HFONT CreateFontA(int height, int width, int /*escapement*/, int /*orientation*/, int weight, DWORD italic,
+                  DWORD /*underline*/, DWORD /*strikeOut*/, DWORD /*charSet*/, DWORD /*outputPrecision*/,
+                  DWORD /*clipPrecision*/, DWORD /*quality*/, DWORD /*pitchAndFamily*/, const char* faceName) {
+  if (width < 0) return nullptr;
+  auto* description = new FontDescription{};
+  description->height = height;
+  description->width = width;
+  description->weight = weight;
+  description->italic = italic != 0;
+  if (faceName != nullptr) {
+    std::strncpy(description->faceName, faceName, sizeof description->faceName - 1);
+    description->faceName[sizeof description->faceName - 1] = '\0';
+  }
+  return description;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The SDL side of a window handle, shared by the SDL and GL backend files.
+#include <SDL.h>
+
+#include "platform/win32.h"
+
+struct WindowImpl {
+  SDL_Window* sdl = nullptr;  // null for the desktop window and free slots
+  WNDPROC procedure = nullptr;
+  int classSlot = -1;
+  bool inUse = false;
+  bool destroyed = false;  // WM_DESTROY has been sent; the SDL window lives on, hidden, until its class goes
+};
+
+// SDL's video subsystem, counted. False when there is no display: SDL's headless
+// drivers count as one only when SDL_VIDEODRIVER asks for them by name.
+bool AcquireVideo();
+void ReleaseVideo();
+
+// The SDL window behind a handle; null for the desktop, a destroyed or an unknown window.
+SDL_Window* SdlWindowOf(HWND window);
+// True while the window is alive and has the keyboard focus.
+bool WindowHasKeyboardFocus(HWND window);

@@ -1,0 +1,113 @@
+#include "render/graphics.h"
+
+#include "app/config.h"
+#include "world/math.h"
+
+IDirect3D8* Direct3DObject = nullptr;
+IDirect3DDevice8* Device = nullptr;
+HFONT HudGdiFont = nullptr;
+ID3DXFont* HudFont = nullptr;
+
+namespace {
+
+constexpr float kFieldOfView = 0.785398185f;  // pi / 4 in single precision
+constexpr float kAspect = 1.3333f;            // as written, not 4 / 3
+constexpr float kNearPlane = 1.0f;
+constexpr float kFarPlane = 100000.0f;
+constexpr D3DCOLOR kAmbientGrey = 0x00808080;
+
+int Fail(const char* text) {
+  MessageBoxA(nullptr, text, "D3D Error", MB_OK);
+  return 0;
+}
+
+D3DLIGHT8 WhiteDirectionalLight() {
+  D3DLIGHT8 light{};
+  light.Type = D3DLIGHT_DIRECTIONAL;
+  light.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+  light.Specular = {0.5f, 0.5f, 0.5f, 0.0f};
+  light.Direction = {-1.0f, -1.0f, -1.0f};
+  return light;
+}
+
+}  // namespace
+
+int CreateGraphics(HWND window, int fullScreen) {
+  // 1. The Direct3D object.
+  Direct3DObject = Direct3DCreate8(D3D_SDK_VERSION);
+  if (Direct3DObject == nullptr) return Fail("Could not create D3D object");
+
+  // 2. The display mode: fixed in full screen, the desktop's in a window.
+  D3DDISPLAYMODE mode{};
+  if (fullScreen != 0) {
+    mode = {1024, 768, 0, D3DFMT_R5G6B5};
+  } else if (FAILED(Direct3DObject->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) {
+    Fail("Could not get Adapter Display Mode");
+    ReleaseGraphics();
+    return 0;
+  }
+
+  // 3. Presentation parameters.
+  D3DPRESENT_PARAMETERS parameters{};
+  parameters.BackBufferWidth = mode.Width;
+  parameters.BackBufferHeight = mode.Height;
+  parameters.BackBufferFormat = mode.Format;
+  parameters.BackBufferCount = 0;
+  parameters.MultiSampleType = D3DMULTISAMPLE_NONE;
+  parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  parameters.hDeviceWindow = nullptr;
+  parameters.Windowed = fullScreen == 0 ? TRUE : FALSE;
+  parameters.EnableAutoDepthStencil = TRUE;
+  parameters.AutoDepthStencilFormat = D3DFMT_D16;
+  parameters.Flags = 0;
+  parameters.FullScreen_RefreshRateInHz = 0;
+  parameters.FullScreen_PresentationInterval = 0;
+
+  // 4. The device.
+  if (FAILED(Direct3DObject->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, BehaviorFlags, &parameters,
+                                          &Device))) {
+    Device = nullptr;
+    Fail("Could not create 3D device");
+    ReleaseGraphics();
+    return 0;
+  }
+
+  // 5. Every drawn pixel with alpha below 32 is dropped, the rest blended by its alpha.
+  Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  Device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+  Device->SetRenderState(D3DRS_ALPHAREF, 32);
+  Device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+
+  // 6. The projection, set once for the whole run.
+  Mat4 projection;
+  D3DXMatrixPerspectiveFovLH(&projection, kFieldOfView, kAspect, kNearPlane, kFarPlane);
+  Device->SetTransform(D3DTS_PROJECTION, &projection);
+
+  // 7, 8. The HUD font; without one the HUD is simply not drawn.
+  HudGdiFont = CreateFontA(12, 8, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Verdana");
+  if (FAILED(D3DXCreateFont(Device, HudGdiFont, &HudFont))) HudFont = nullptr;
+
+  // 9. Light 0.
+  const D3DLIGHT8 light = WhiteDirectionalLight();
+  Device->SetLight(0, &light);
+  Device->LightEnable(0, TRUE);
+
+  // 10. Lighting on, grey ambient.
+  Device->SetRenderState(D3DRS_LIGHTING, TRUE);
+  Device->SetRenderState(D3DRS_AMBIENT, kAmbientGrey);
+  return 1;
+}
+
+void ReleaseGraphics() {
+  if (Device != nullptr) {
+    Device->Release();
+    Device = nullptr;
+  }
+  if (Direct3DObject != nullptr) {
+    Direct3DObject->Release();
+    Direct3DObject = nullptr;
+  }
+}

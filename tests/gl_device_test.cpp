@@ -1,0 +1,407 @@
+// The OpenGL device drawing into a real context (SDL's offscreen driver on
+// Mesa), set up by CreateGraphics and read back pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/d3d8.h"
+#include "platform/d3dx_font.h"
+#include "platform/d3dx_mesh.h"
+#include "platform/device_readback.h"
+#include "platform/win32.h"
+#include "render/graphics.h"
+#include "world/math.h"
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+constexpr const char* kClass = "GLDEVICETEST";
+constexpr float kGlobalAmbient = 128.0f / 255.0f;  // CreateGraphics' 0x00808080
+
+struct Rgba {
+  int r, g, b, a;
+};
+
+LRESULT TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Vertex bytes in the order of the format bits: position, normal, colour, texture coordinates.
+struct VertexWriter {
+  std::vector<BYTE> bytes;
+  void Floats(std::initializer_list<float> values) {
+    for (float v : values) {
+      BYTE b[4];
+      std::memcpy(b, &v, 4);
+      bytes.insert(bytes.end(), b, b + 4);
+    }
+  }
+  void Colour(D3DCOLOR c) {
+    BYTE b[4];
+    std::memcpy(b, &c, 4);
+    bytes.insert(bytes.end(), b, b + 4);
+  }
+};
+
+D3DMATERIAL8 Material(D3DCOLORVALUE diffuse, D3DCOLORVALUE ambient = {}, D3DCOLORVALUE emissive = {}) {
+  D3DMATERIAL8 m{};
+  m.Diffuse = diffuse;
+  m.Ambient = ambient;
+  m.Emissive = emissive;
+  return m;
+}
+
+class GlDeviceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = TestWindowProc;
+    windowClass.lpszClassName = kClass;
+    RegisterClassExA(&windowClass);
+    window = CreateWindowExA(0, kClass, nullptr, WS_OVERLAPPEDWINDOW, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr,
+                             nullptr);
+  }
+  static void TearDownTestSuite() {
+    UnregisterClassA(kClass, nullptr);
+    window = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_NE(window, nullptr) << "no window on SDL's offscreen driver";
+    ASSERT_EQ(CreateGraphics(window, 0), 1);
+    device = Device;
+    const Mat4 identity = IdentityMatrix();
+    device->SetTransform(D3DTS_VIEW, &identity);
+  }
+
+  void TearDown() override {
+    for (ID3DXMesh* mesh : meshes) mesh->Release();
+    meshes.clear();
+    ReleaseGraphics();
+  }
+
+  ID3DXMesh* Mesh(DWORD fvf, const VertexWriter& vertices, std::vector<uint32_t> indices) {
+    auto* mesh = new ID3DXMesh(D3DXMESH_MANAGED, fvf, device);
+    mesh->vertexData = vertices.bytes;
+    mesh->indices = std::move(indices);
+    mesh->attributes.assign(mesh->indices.size() / 3, 0);
+    mesh->Changed();
+    meshes.push_back(mesh);
+    return mesh;
+  }
+
+  // A triangle around the view axis, clockwise as seen (Direct3D's front face), with one normal.
+  ID3DXMesh* LitTriangle(Vec3 normal, bool clockwise = true) {
+    VertexWriter v;
+    const float corners[3][2] = {{-3, -3}, {0, 3}, {3, -3}};
+    for (const auto& c : corners) {
+      v.Floats({c[0], c[1], 0.0f});
+      v.Floats({normal.x, normal.y, normal.z});
+    }
+    return Mesh(D3DFVF_XYZ | D3DFVF_NORMAL, v,
+                clockwise ? std::vector<uint32_t>{0, 1, 2} : std::vector<uint32_t>{0, 2, 1});
+  }
+
+  // A square of side 2 * half at depth z in front of the eye, in one colour, lighting off.
+  ID3DXMesh* ColouredSquare(float half, float z, D3DCOLOR colour) {
+    VertexWriter v;
+    const float corners[4][2] = {{-half, half}, {half, half}, {half, -half}, {-half, -half}};
+    for (const auto& c : corners) {
+      v.Floats({c[0], c[1], z});
+      v.Colour(colour);
+    }
+    return Mesh(D3DFVF_XYZ | D3DFVF_DIFFUSE, v, {0, 1, 2, 0, 2, 3});
+  }
+
+  void World(const Mat4& m) { device->SetTransform(D3DTS_WORLD, &m); }
+  void WorldAt(float z) {
+    Mat4 m;
+    D3DXMatrixTranslation(&m, 0.0f, 0.0f, z);
+    World(m);
+  }
+
+  void Begin(D3DCOLOR background = 0xFF000000) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, background, 1.0f, 0);
+    ASSERT_EQ(device->BeginScene(), S_OK);
+  }
+
+  std::vector<BYTE> Picture() {
+    device->EndScene();
+    std::vector<BYTE> pixels(kWidth * kHeight * 4);
+    EXPECT_EQ(ReadBackBuffer(device, 0, 0, kWidth, kHeight, pixels.data()), S_OK);
+    return pixels;
+  }
+
+  static Rgba At(const std::vector<BYTE>& pixels, int x, int y) {
+    const BYTE* p = &pixels[(static_cast<size_t>(y) * kWidth + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+  }
+  static Rgba Centre(const std::vector<BYTE>& pixels) { return At(pixels, kWidth / 2, kHeight / 2); }
+
+  static void ExpectColour(Rgba actual, float r, float g, float b, int tolerance, const char* what) {
+    EXPECT_NEAR(actual.r, r * 255.0f, tolerance) << what;
+    EXPECT_NEAR(actual.g, g * 255.0f, tolerance) << what;
+    EXPECT_NEAR(actual.b, b * 255.0f, tolerance) << what;
+  }
+
+  static HWND window;
+  IDirect3DDevice8* device = nullptr;
+  std::vector<ID3DXMesh*> meshes;
+};
+
+HWND GlDeviceTest::window = nullptr;
+
+TEST_F(GlDeviceTest, ClearFillsTheTargetWithTheColourByChannel) {
+  Begin(0xFF336699);
+  const Rgba c = Centre(Picture());
+  EXPECT_EQ(c.r, 0x33);
+  EXPECT_EQ(c.g, 0x66);
+  EXPECT_EQ(c.b, 0x99);
+}
+
+TEST_F(GlDeviceTest, LitTriangleFollowsTheLightingEquationInWorldSpace) {
+  // The world turns the normal; light 0 of CreateGraphics shines along (-1, -1, -1).
+  const Vec3 normal{0.6f, 0.0f, 0.8f};
+  Mat4 turn, move, world;
+  const Vec3 zAxis{0.0f, 0.0f, 1.0f};
+  D3DXMatrixRotationAxis(&turn, &zAxis, 1.2f);
+  D3DXMatrixTranslation(&move, 0.0f, 0.0f, 10.0f);
+  D3DXMatrixMultiply(&world, &turn, &move);
+  const Vec3 worldNormal{normal.x * turn.m[0][0] + normal.y * turn.m[1][0] + normal.z * turn.m[2][0],
+                         normal.x * turn.m[0][1] + normal.y * turn.m[1][1] + normal.z * turn.m[2][1],
+                         normal.x * turn.m[0][2] + normal.y * turn.m[1][2] + normal.z * turn.m[2][2]};
+  const float toLight = 1.0f / std::sqrt(3.0f);
+  const float nDotL = std::max(0.0f, (worldNormal.x + worldNormal.y + worldNormal.z) * toLight);
+  const float untransformed = std::max(0.0f, (normal.x + normal.y + normal.z) * toLight);
+  ASSERT_GT(std::fabs(nDotL - untransformed), 0.1f) << "the case must tell world from model space";
+
+  const D3DCOLORVALUE diffuse{0.8f, 0.6f, 0.4f, 1.0f}, ambient{0.2f, 0.4f, 0.1f, 1.0f}, emissive{0.05f, 0.0f, 0.1f, 0};
+  ID3DXMesh* triangle = LitTriangle(normal);
+  Begin();
+  const D3DMATERIAL8 material = Material(diffuse, ambient, emissive);
+  device->SetMaterial(&material);
+  World(world);
+  EXPECT_EQ(triangle->DrawSubset(0), S_OK);
+  const Rgba c = Centre(Picture());
+  ExpectColour(c, emissive.r + ambient.r * kGlobalAmbient + diffuse.r * nDotL,
+               emissive.g + ambient.g * kGlobalAmbient + diffuse.g * nDotL,
+               emissive.b + ambient.b * kGlobalAmbient + diffuse.b * nDotL, 2, "lit colour");
+}
+
+TEST_F(GlDeviceTest, FacesTurnedAwayFromTheLightGetOnlyEmissiveAndAmbient) {
+  ID3DXMesh* triangle = LitTriangle({0.0f, 0.0f, -1.0f});  // N.L < 0
+  Begin();
+  const D3DMATERIAL8 material = Material({1, 1, 1, 1}, {0.5f, 0.25f, 0.0f, 1}, {0.0f, 0.1f, 0.2f, 0});
+  device->SetMaterial(&material);
+  WorldAt(10.0f);
+  triangle->DrawSubset(0);
+  ExpectColour(Centre(Picture()), 0.5f * kGlobalAmbient, 0.1f + 0.25f * kGlobalAmbient, 0.2f, 2, "unlit side");
+}
+
+TEST_F(GlDeviceTest, CounterClockwiseFacesAreCulled) {
+  ID3DXMesh* triangle = LitTriangle({0.0f, 0.0f, -1.0f}, false);
+  Begin();
+  const D3DMATERIAL8 material = Material({1, 1, 1, 1}, {}, {1, 1, 1, 0});
+  device->SetMaterial(&material);
+  WorldAt(10.0f);
+  triangle->DrawSubset(0);
+  ExpectColour(Centre(Picture()), 0, 0, 0, 0, "culled");
+}
+
+TEST_F(GlDeviceTest, NearerGeometryHidesFartherInEitherDrawingOrder) {
+  ID3DXMesh* nearRed = ColouredSquare(3.0f, 0.0f, 0xFFFF0000);
+  ID3DXMesh* farGreen = ColouredSquare(6.0f, 0.0f, 0xFF00FF00);
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  for (bool nearFirst : {true, false}) {
+    Begin();
+    WorldAt(nearFirst ? 10.0f : 20.0f);
+    (nearFirst ? nearRed : farGreen)->DrawSubset(0);
+    WorldAt(nearFirst ? 20.0f : 10.0f);
+    (nearFirst ? farGreen : nearRed)->DrawSubset(0);
+    ExpectColour(Centre(Picture()), 1, 0, 0, 0, nearFirst ? "near drawn first" : "far drawn first");
+  }
+}
+
+TEST_F(GlDeviceTest, GeometryNearerThanTheNearPlaneIsClipped) {
+  ID3DXMesh* square = ColouredSquare(0.2f, 0.0f, 0xFFFFFFFF);
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  for (float z : {0.5f, 1.5f}) {  // the near plane is at 1
+    Begin();
+    WorldAt(z);
+    square->DrawSubset(0);
+    const Rgba c = Centre(Picture());
+    EXPECT_EQ(c.r, z < 1.0f ? 0 : 255) << "square at " << z;
+  }
+}
+
+struct AlphaCase {
+  int alpha;
+  bool drawn;
+};
+
+TEST_F(GlDeviceTest, AlphaBelowTheReferenceIsDiscardedAndFromItOnBlended) {
+  for (const AlphaCase& c : {AlphaCase{31, false}, AlphaCase{32, true}, AlphaCase{200, true}}) {
+    ID3DXMesh* triangle = LitTriangle({0.0f, 0.0f, -1.0f});
+    Begin(0xFF0000FF);  // blue behind
+    const float a = c.alpha / 255.0f;
+    const D3DMATERIAL8 material = Material({0, 0, 0, a}, {}, {1, 1, 1, 0});  // white by emission
+    device->SetMaterial(&material);
+    WorldAt(10.0f);
+    triangle->DrawSubset(0);
+    const Rgba p = Centre(Picture());
+    if (c.drawn) {
+      ExpectColour(p, a, a, a + (1.0f - a), 2, "blended over blue");
+    } else {
+      ExpectColour(p, 0, 0, 1, 0, "discarded");
+    }
+  }
+}
+
+// A 2 x 2 texture, top row red and green, bottom row blue and (transparent) white.
+IDirect3DTexture8* QuadrantTexture(BYTE lastAlpha) {
+  return new IDirect3DTexture8(2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, lastAlpha});
+}
+
+class TexturedQuadTest : public GlDeviceTest {
+ protected:
+  // A square filling the view at depth 10, texture coordinates (0, 0) at its top-left.
+  ID3DXMesh* TexturedSquare() {
+    VertexWriter v;
+    const float corners[4][4] = {{-6, 6, 0, 0}, {6, 6, 1, 0}, {6, -6, 1, 1}, {-6, -6, 0, 1}};
+    for (const auto& c : corners) {
+      v.Floats({c[0], c[1], 0.0f});
+      v.Floats({0.0f, 0.0f, 1.0f});
+      v.Floats({c[2], c[3]});
+    }
+    return Mesh(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, v, {0, 1, 2, 0, 2, 3});
+  }
+
+  std::vector<BYTE> Draw(bool lighting, IDirect3DTexture8* texture, const D3DMATERIAL8& material) {
+    ID3DXMesh* square = TexturedSquare();
+    Begin(0xFF000000);
+    device->SetRenderState(D3DRS_LIGHTING, lighting ? TRUE : FALSE);
+    device->SetMaterial(&material);
+    EXPECT_EQ(device->SetTexture(0, texture), S_OK);
+    WorldAt(10.0f);
+    square->DrawSubset(0);
+    return Picture();
+  }
+
+  static Rgba Quadrant(const std::vector<BYTE>& pixels, int column, int row) {
+    return At(pixels, kWidth / 4 + column * kWidth / 2, kHeight / 4 + row * kHeight / 2);
+  }
+};
+
+TEST_F(TexturedQuadTest, WithoutLightingTexelsShowAsTheyAre) {
+  IDirect3DTexture8* texture = QuadrantTexture(255);
+  const std::vector<BYTE> pixels = Draw(false, texture, Material({0, 0, 0, 0}));
+  ExpectColour(Quadrant(pixels, 0, 0), 1, 0, 0, 0, "top left");
+  ExpectColour(Quadrant(pixels, 1, 0), 0, 1, 0, 0, "top right");
+  ExpectColour(Quadrant(pixels, 0, 1), 0, 0, 1, 0, "bottom left");
+  ExpectColour(Quadrant(pixels, 1, 1), 1, 1, 1, 0, "bottom right");
+  device->SetTexture(0, nullptr);
+  texture->Release();
+}
+
+TEST_F(TexturedQuadTest, WithLightingTexelsAreModulatedAndTexelAlphaDecides) {
+  // The material's own alpha of 0 does not count with a texture; the texel's 0 does.
+  IDirect3DTexture8* texture = QuadrantTexture(0);
+  const std::vector<BYTE> pixels = Draw(true, texture, Material({0.5f, 0.5f, 0.5f, 0.0f}));
+  const float nDotL = 1.0f / std::sqrt(3.0f);  // normal (0, 0, 1) against light (-1, -1, -1)
+  ExpectColour(Quadrant(pixels, 0, 0), 0.5f * nDotL, 0, 0, 2, "top left");
+  ExpectColour(Quadrant(pixels, 1, 0), 0, 0.5f * nDotL, 0, 2, "top right");
+  ExpectColour(Quadrant(pixels, 0, 1), 0, 0, 0.5f * nDotL, 2, "bottom left");
+  ExpectColour(Quadrant(pixels, 1, 1), 0, 0, 0, 0, "transparent texel");
+  device->SetTexture(0, nullptr);
+  texture->Release();
+}
+
+TEST_F(GlDeviceTest, MeshIsUploadedAgainOnlyAfterItsDataChanged) {
+  ID3DXMesh* square = ColouredSquare(3.0f, 0.0f, 0xFFFF0000);
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  auto drawCentre = [&] {
+    Begin();
+    WorldAt(10.0f);
+    square->DrawSubset(0);
+    return Centre(Picture());
+  };
+  EXPECT_EQ(drawCentre().r, 255);
+  // New colour bytes in place: the device keeps its copy until the mesh says it changed.
+  const D3DCOLOR blue = 0xFF0000FF;
+  for (int v = 0; v < 4; ++v) std::memcpy(&square->vertexData[v * 16 + 12], &blue, 4);
+  EXPECT_EQ(drawCentre().r, 255);
+  square->Changed();
+  const Rgba after = drawCentre();
+  EXPECT_EQ(after.r, 0);
+  EXPECT_EQ(after.b, 255);
+}
+
+TEST_F(GlDeviceTest, MeshWithIndicesPastItsVerticesIsRefused) {
+  VertexWriter v;
+  v.Floats({0, 0, 0});
+  ID3DXMesh* broken = Mesh(D3DFVF_XYZ, v, {0, 0, 7});
+  Begin();
+  EXPECT_LT(broken->DrawSubset(0), 0);
+  device->EndScene();
+}
+
+TEST_F(GlDeviceTest, DrawingOutsideASceneFailsAndLeavesThePicture) {
+  ID3DXMesh* square = ColouredSquare(3.0f, 0.0f, 0xFFFFFFFF);
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  WorldAt(10.0f);
+  EXPECT_LT(square->DrawSubset(0), 0);
+  ASSERT_EQ(device->BeginScene(), S_OK);
+  EXPECT_EQ(Centre(Picture()).r, 0);
+}
+
+TEST_F(GlDeviceTest, MeshAndTextureOutlivingTheirDeviceAreReleasedSafely) {
+  ID3DXMesh* square = ColouredSquare(3.0f, 0.0f, 0xFFFFFFFF);
+  IDirect3DTexture8* texture = QuadrantTexture(255);
+  Begin();
+  device->SetTexture(0, texture);
+  device->SetTexture(0, nullptr);
+  square->DrawSubset(0);
+  device->EndScene();
+  meshes.clear();
+  ReleaseGraphics();  // the device goes first
+  square->Release();
+  texture->Release();
+  ASSERT_EQ(CreateGraphics(window, 0), 1);  // for TearDown
+}
+
+TEST_F(GlDeviceTest, DrawTextPutsWhitePixelsInsideItsRectangleAndNoneOutside) {
+  ASSERT_NE(HudFont, nullptr) << "no font could be made";
+  Begin();
+  RECT rect{4, 4, 40, 20};  // far narrower than the text: the rest must be clipped
+  EXPECT_GT(HudFont->DrawTextA("MMMMMMMMMMMM", -1, &rect, 0, 0xFFFFFFFF), 0);
+  const std::vector<BYTE> pixels = Picture();
+  int white = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const Rgba p = At(pixels, x, y);
+      const bool inside = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+      if (!inside) {
+        ASSERT_EQ(p.r + p.g + p.b, 0) << "lit pixel outside the rectangle at " << x << ", " << y;
+      } else if (p.r == 255 && p.g == 255 && p.b == 255) {
+        ++white;
+      }
+    }
+  }
+  EXPECT_GT(white, 20);
+}
+
+TEST_F(GlDeviceTest, DrawTextOutsideASceneDrawsNothing) {
+  ASSERT_NE(HudFont, nullptr);
+  RECT rect{0, 0, kWidth, kHeight};
+  EXPECT_EQ(HudFont->DrawTextA("M", -1, &rect, 0, 0xFFFFFFFF), 0);
+}
+
+}  // namespace
