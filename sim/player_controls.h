@@ -7,3 +7,5 @@ extern int32_t TargetKeyLatch;  // set once T has cycled the target, cleared whi
 
 // Reads the keyboard and applies the player's keys for this frame.
 void HandlePlayerKeys();
+// The same with the frame time given (the frame timer's elapsed is what HandlePlayerKeys() uses).
+void HandlePlayerKeys(float dt);

@@ -1,0 +1,123 @@
+#include "sim/battle.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "app/config.h"
+#include "app/keyboard.h"
+#include "sim/frame_stats.h"
+#include "sim/simulation_step.h"
+#include "sim/world_reset.h"
+#include "world/bolt.h"
+#include "world/random.h"
+
+namespace {
+
+constexpr float kPlayerHull = 65000.0f;
+constexpr float kPlayerSpeed = 4000.0f;
+
+struct Fnv1a {
+  uint64_t value = 14695981039346656037ull;
+  void Add(const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) value = (value ^ bytes[i]) * 1099511628211ull;
+  }
+  template <typename T>
+  void Add(const T& v) {
+    Add(&v, sizeof v);
+  }
+};
+
+bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool WorldIsFinite() {
+  for (const Ship* ship = ShipList.head; ship; ship = ship->next)
+    if (!IsFinite(ship->position)) return false;
+  for (const Bolt* bolt = BoltList.head; bolt; bolt = bolt->next)
+    if (!IsFinite(bolt->position)) return false;
+  return true;
+}
+
+int32_t CountFleetShips() {
+  int32_t count = 0;
+  for (const Ship* ship = ShipList.head; ship; ship = ship->next) count += ship->aiControlled == 1;
+  return count;
+}
+
+int32_t CountBolts() {
+  int32_t count = 0;
+  for (const Bolt* bolt = BoltList.head; bolt; bolt = bolt->next) ++count;
+  return count;
+}
+
+}  // namespace
+
+void BuildBattle(int32_t fleetShips, uint32_t seed, SceneObject* fleetModel) {
+  ResetWorld();
+  // No key is held: the player's ship flies straight on.
+  std::memset(KeyState, 0, sizeof KeyState);
+
+  PlayerShip = CreateShip();
+  if (PlayerShip) {
+    PlayerShip->hull = kPlayerHull;
+    PlayerShip->speed = kPlayerSpeed;
+  }
+
+  const int32_t savedShipCount = ShipCount;
+  SceneObject* const savedFleetModel = FleetModel;
+  ShipCount = fleetShips;
+  FleetModel = fleetModel;
+  SeedRand(seed);
+  SpawnFleet();
+  AssignTargets();
+  ShipCount = savedShipCount;
+  FleetModel = savedFleetModel;
+}
+
+void RunBattleFrames(int32_t frames, float dt, BattleSummary* summary) {
+  for (int32_t i = 0; i < frames; ++i) {
+    StepSimulation(dt);
+    summary->boltsUpdated += FrameStats.boltsUpdated;
+    summary->lineSphereTests += FrameStats.LineSphereTests;
+    summary->lineObjectTests += FrameStats.LineObjectTests;
+    summary->lineObjectHits += FrameStats.LineObjectHits;
+    if (FrameStats.boltsUpdated > summary->mostBoltsInFlight) summary->mostBoltsInFlight = FrameStats.boltsUpdated;
+    if (summary->allFinite && !WorldIsFinite()) summary->allFinite = false;
+  }
+  summary->frames += frames;
+}
+
+uint64_t HashWorld() {
+  Fnv1a h;
+  for (const Ship* ship = ShipList.head; ship; ship = ship->next) {
+    h.Add(ship->id);
+    h.Add(ship->world);
+    h.Add(ship->position);
+    h.Add(ship->hull);
+    h.Add(ship->speed);
+    h.Add(ship->fireTimer);
+    h.Add(ship->visible);
+    h.Add(ship->brain->mode);
+    h.Add(ship->target ? ship->target->id : 0);
+    h.Add(ship->brain->target ? ship->brain->target->id : 0);
+  }
+  for (const Bolt* bolt = BoltList.head; bolt; bolt = bolt->next) {
+    h.Add(bolt->world);
+    h.Add(bolt->position);
+    h.Add(bolt->age);
+    h.Add(bolt->visible);
+  }
+  return h.value;
+}
+
+BattleSummary RunBattle(int32_t fleetShips, uint32_t seed, SceneObject* fleetModel, int32_t frames, float dt) {
+  BattleSummary summary;
+  BuildBattle(fleetShips, seed, fleetModel);
+  summary.fleetShipsAtStart = CountFleetShips();
+  RunBattleFrames(frames, dt, &summary);
+  summary.fleetShipsLeft = CountFleetShips();
+  summary.boltsLeft = CountBolts();
+  summary.hash = HashWorld();
+  ResetWorld();
+  return summary;
+}

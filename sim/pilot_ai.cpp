@@ -1,0 +1,98 @@
+#include "sim/pilot_ai.h"
+
+#include <cmath>
+
+#include "world/bolt.h"
+
+namespace {
+
+// Squared distances; both are exact in single precision.
+constexpr float kBreakAwayInside = 4000000.0f;
+constexpr float kAttackBeyond = 64000000.0f;
+
+// Tangents of the cone half-angles about the nose.
+constexpr double kFireCone = 0.01;
+constexpr double kNoTurnCone = 0.005;
+// Bearing thresholds: turn beyond 0.2, roll beyond 0.4.
+constexpr double kTurnBearing = 0.2;
+constexpr double kRollBearing = 0.4;
+
+double SquaredDistance(const Ship* a, const Ship* b) {
+  const Vec3 d = b->position - a->position;
+  return static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y + static_cast<double>(d.z) * d.z;
+}
+
+// The first ship after the head that is not the seeker; null when there is none.
+Ship* AcquireTarget(const Ship* seeker) {
+  for (Ship* s = ShipList.head ? ShipList.head->next : nullptr; s; s = s->next)
+    if (s != seeker) return s;
+  return nullptr;
+}
+
+}  // namespace
+
+uint32_t DecidePilotTurns(float x, float y, float z) {
+  const float lateral = std::sqrt(x * x + y * y);
+  uint32_t bits = 0;
+  if (z * kFireCone > lateral) bits |= kFire;
+  if (z * kNoTurnCone > lateral) return bits;
+
+  // Outside the no-turn cone a zero lateral distance means the target sits on the
+  // line of flight behind (or on) the ship: it has no bearing, so pull up.
+  if (!(lateral != 0.0f)) return bits | kPitchUp;
+
+  const float inverse = 1.0f / lateral;
+  const float bx = x * inverse;
+  const float by = y * inverse;
+  if (by > kTurnBearing) bits |= kPitchUp;
+  if (by < -kTurnBearing) bits |= kPitchDown;
+  if (bx > kTurnBearing) bits |= kYawRight;
+  if (bx < -kTurnBearing) bits |= kYawLeft;
+  // Far to one side: roll toward whichever of straight above or below is nearer.
+  if (bx > kRollBearing && by > 0.0f) bits |= kRollLeftRising;
+  if (bx > kRollBearing && by < 0.0f) bits |= kRollRightRising;
+  if (bx < -kRollBearing && by > 0.0f) bits |= kRollRightRising;
+  if (bx < -kRollBearing && by < 0.0f) bits |= kRollLeftRising;
+  if (!(bits & kPitchDown) && z < 0.0f) bits |= kPitchUp;
+  return bits;
+}
+
+void UpdatePilots(float dt) {
+  for (Ship* ship = ShipList.head; ship; ship = ship->next) {
+    if (ship->aiControlled != 1) continue;
+    PilotBrain* brain = ship->brain;
+    if (brain->mode != Inactive) {
+      if (!ship->target) {
+        Ship* found = AcquireTarget(ship);
+        ship->target = found;
+        brain->target = found;
+        if (!found) brain->mode = Inactive;
+      }
+      if (ship->target) {
+        const double d2 = SquaredDistance(ship, ship->target);
+        if (brain->mode == Attack && d2 < kBreakAwayInside) brain->mode = BreakAway;
+        if (brain->mode == BreakAway && d2 > kAttackBeyond) brain->mode = Attack;
+      }
+    }
+    SteerPilot(brain, ship, dt);
+  }
+}
+
+void SteerPilot(PilotBrain* brain, Ship* ship, float dt) {
+  if (brain->mode != Attack || !brain->target) return;
+
+  const Vec3 d = brain->target->position - ship->position;
+  const Vec3 right = ship->world.Row(0), up = ship->world.Row(1), forward = ship->world.Row(2);
+  const uint32_t bits = DecidePilotTurns(D3DXVec3Dot(&d, &right), D3DXVec3Dot(&d, &up), D3DXVec3Dot(&d, &forward));
+
+  // The volley leaves along the nose as it was before this pass's turns.
+  if (bits & kFire) FireVolley(ship);
+
+  // Each turn acts on the axes as the previous one left them.
+  if (bits & kPitchUp) RotateAboutAxis(ship, -dt, 0);
+  if (bits & kPitchDown) RotateAboutAxis(ship, dt, 0);
+  if (bits & kYawLeft) RotateAboutAxis(ship, -dt, 1);
+  if (bits & kYawRight) RotateAboutAxis(ship, dt, 1);
+  if (bits & kRollRightRising) RotateAboutAxis(ship, dt, 2);
+  if (bits & kRollLeftRising) RotateAboutAxis(ship, -dt, 2);
+}

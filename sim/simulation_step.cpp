@@ -1,0 +1,47 @@
+#include "sim/simulation_step.h"
+
+#include "render/visibility.h"
+#include "sim/bolt_flight.h"
+#include "sim/frame_stats.h"
+#include "sim/pilot_ai.h"
+#include "sim/player_controls.h"
+
+namespace {
+
+constexpr int32_t kPlayerShipId = 1;  // the first ship ever made
+
+}  // namespace
+
+void BoltPass(float dt) {
+  for (Bolt* bolt = BoltList.head; bolt;) {
+    Bolt* following = bolt->next;  // the bolt may be freed below
+    IsVisible(bolt);
+    // Should the player's ship ever be destroyed, nothing may use it afterwards.
+    if (UpdateBolt(bolt, dt) == kPlayerShipId) PlayerShip = nullptr;
+    ++FrameStats.boltsUpdated;
+    bolt = following;
+  }
+}
+
+void ShipPass(float dt) {
+  for (Ship* ship = ShipList.head; ship;) {
+    Ship* following = ship->next;
+    IsVisible(ship);
+    ship->fireTimer += dt;
+    AdvanceShip(ship, dt);
+    ++FrameStats.shipsUpdated;
+    ship = following;
+  }
+}
+
+void StepSimulation(float dt) {
+  FrameStats = FrameStatsCounters{};
+  // Bolts fired here move and are tested in this same frame.
+  HandlePlayerKeys(dt);
+  BoltPass(dt);
+  // Bolts the pilots fire first move in the next frame.
+  if (AiEnabled) UpdatePilots(dt);
+  ShipPass(dt);
+  // The player's ship looks out of itself and is never culled.
+  if (ShipList.head) ShipList.head->visible = 1;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The simulation part of one frame, everything but the timer tick, the view and the
+// picture. The frame update and the headless battle both run it.
+
+// Zeroes the counters, applies the player's keys, then the bolt pass, the pilots (while
+// AiEnabled) and the ship pass, and shows the first ship.
+void StepSimulation(float dt);
+
+// Every bolt, head to tail: its view test before it moves, then its flight and hits.
+void BoltPass(float dt);
+// Every ship, head to tail: its view test before it moves, its fire timer, its advance.
+void ShipPass(float dt);

@@ -1,0 +1,58 @@
+#pragma once
+// A fresh, empty world for each test, emptied again afterwards. The settings and
+// process-wide pointers that the world code reads are put back as they were.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/config.h"
+#include "sim/world_reset.h"
+#include "world/ship.h"
+
+class WorldTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    savedShipCount = ShipCount;
+    savedFleetModel = FleetModel;
+    ResetWorld();
+  }
+  void TearDown() override {
+    ResetWorld();
+    ShipCount = savedShipCount;
+    FleetModel = savedFleetModel;
+  }
+
+  // The player's ship followed by count ships, all made by the plain construction.
+  std::vector<Ship*> MakeShips(int count) {
+    std::vector<Ship*> ships;
+    PlayerShip = CreateShip();
+    ships.push_back(PlayerShip);
+    for (int i = 0; i < count; ++i) ships.push_back(CreateShip());
+    return ships;
+  }
+
+  // A fleet ship as SpawnFleet leaves it, but placed by the test.
+  static Ship* MakeFleetShip(const Vec3& position) {
+    Ship* ship = CreateShip();
+    ship->aiControlled = 1;
+    ship->brain->mode = Attack;
+    ship->position = position;
+    ship->world.SetRow(3, position);
+    return ship;
+  }
+
+  static std::vector<const Ship*> ListForward() {
+    std::vector<const Ship*> out;
+    for (const Ship* s = ShipList.head; s; s = s->next) out.push_back(s);
+    return out;
+  }
+  static std::vector<const Ship*> ListBackward() {
+    std::vector<const Ship*> out;
+    for (const Ship* s = ShipList.tail; s; s = s->prev) out.insert(out.begin(), s);
+    return out;
+  }
+
+ private:
+  int32_t savedShipCount = 0;
+  SceneObject* savedFleetModel = nullptr;
+};

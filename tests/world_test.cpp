@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/world_fixture.h"
+#include "world/random.h"
+
+namespace {
+
+constexpr float kSpawnSpan = 30000.0f;
+
+}  // namespace
+
+TEST_F(WorldTest, NewShipHasTheConstructionValuesAndJoinsTheTail) {
+  Ship* first = CreateShip();
+  Ship* second = CreateShip();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->id, 1);
+  EXPECT_EQ(second->id, 2);
+  EXPECT_EQ(NextShipId, 3);
+  EXPECT_EQ(second->world, IdentityMatrix());
+  EXPECT_EQ(second->position, Vec3(0, 0, 0));
+  EXPECT_EQ(second->mesh, nullptr);
+  EXPECT_EQ(second->materialCount, 0u);
+  EXPECT_EQ(second->visible, 1);
+  EXPECT_EQ(second->radius, -1.0f);
+  EXPECT_EQ(second->fireTimer, 0.0f);
+  EXPECT_EQ(second->hull, 100.0f);
+  EXPECT_EQ(second->speed, 0.0f);
+  EXPECT_EQ(second->aiControlled, 0);
+  EXPECT_EQ(second->target, nullptr);
+  ASSERT_NE(second->brain, nullptr);
+  EXPECT_NE(second->brain, first->brain);
+  EXPECT_EQ(second->brain->mode, Inactive);
+  EXPECT_EQ(second->brain->target, nullptr);
+  EXPECT_EQ(ShipList.head, first);
+  EXPECT_EQ(ShipList.tail, second);
+  EXPECT_EQ(first->next, second);
+  EXPECT_EQ(second->prev, first);
+  EXPECT_EQ(first->prev, nullptr);
+  EXPECT_EQ(second->next, nullptr);
+}
+
+TEST_F(WorldTest, IdsRunFromOneToShipCountPlusOneInListOrder) {
+  MakeShips(0);
+  ShipCount = 7;
+  SeedRand(5);
+  SpawnFleet();
+  int32_t expected = 1;
+  for (const Ship* s : ListForward()) EXPECT_EQ(s->id, expected++);
+  EXPECT_EQ(expected, ShipCount + 2);
+  EXPECT_EQ(ListForward(), ListBackward());
+  EXPECT_EQ(ShipList.head, PlayerShip);
+}
+
+struct DestroyCase {
+  const char* name;
+  int listSize;
+  int destroyed;  // index in the list
+};
+
+class DestroyShipLinks : public WorldTest, public testing::WithParamInterface<DestroyCase> {};
+
+TEST_P(DestroyShipLinks, KeepsTheRestLinkedInOrderBothWays) {
+  const DestroyCase& c = GetParam();
+  std::vector<Ship*> ships = MakeShips(c.listSize - 1);
+  DestroyShip(ships[c.destroyed]);
+  ships.erase(ships.begin() + c.destroyed);
+  const std::vector<const Ship*> expected(ships.begin(), ships.end());
+  EXPECT_EQ(ListForward(), expected);
+  EXPECT_EQ(ListBackward(), expected);
+  EXPECT_EQ(ShipList.head, ships.empty() ? nullptr : ships.front());
+  EXPECT_EQ(ShipList.tail, ships.empty() ? nullptr : ships.back());
+  if (!ships.empty()) {
+    EXPECT_EQ(ShipList.head->prev, nullptr);
+    EXPECT_EQ(ShipList.tail->next, nullptr);
+  }
+  if (c.destroyed == 0) PlayerShip = nullptr;  // DestroyShip leaves that to its callers
+}
+
+INSTANTIATE_TEST_SUITE_P(World, DestroyShipLinks,
+                         testing::Values(DestroyCase{"Head", 5, 0}, DestroyCase{"Tail", 5, 4},
+                                         DestroyCase{"Middle", 5, 2}, DestroyCase{"OnlyShip", 1, 0}),
+                         [](const testing::TestParamInfo<DestroyCase>& info) { return info.param.name; });
+
+TEST_F(WorldTest, DestroyShipClearsEveryTargetThatNamedItAndNoOther) {
+  std::vector<Ship*> ships = MakeShips(4);  // 0 is the player
+  Ship* doomed = ships[2];
+  ships[0]->target = doomed;  // the player's target key leaves the brain alone
+  ships[1]->target = doomed;
+  ships[1]->brain->target = doomed;
+  ships[3]->target = ships[4];
+  ships[3]->brain->target = ships[4];
+  ships[4]->target = doomed;
+  ships[4]->brain->target = doomed;
+  doomed->target = ships[1];
+
+  DestroyShip(doomed);
+
+  for (int i : {0, 1, 4}) {
+    EXPECT_EQ(ships[i]->target, nullptr) << i;
+    EXPECT_EQ(ships[i]->brain->target, nullptr) << i;
+  }
+  EXPECT_EQ(ships[3]->target, ships[4]);
+  EXPECT_EQ(ships[3]->brain->target, ships[4]);
+}
+
+TEST_F(WorldTest, DestroyShipLeavesTheBorrowedModelAlone) {
+  SceneObject model;
+  model.radius = 12.0f;
+  D3DMATERIAL8 material{};
+  model.materials = &material;
+  model.materialCount = 1;
+  MakeShips(0);
+  FleetModel = &model;
+  ShipCount = 2;
+  SpawnFleet();
+  DestroyShip(ShipList.tail);
+  EXPECT_EQ(ShipList.tail->materials, &material);  // still there for the other ship
+  EXPECT_EQ(model.materials, &material);
+}
+
+struct AdvanceCase {
+  float speed;
+  float dt;
+  float turn;  // about the up axis first
+  Vec3 expected;
+};
+
+class AdvanceShipCase : public WorldTest, public testing::WithParamInterface<AdvanceCase> {};
+
+TEST_P(AdvanceShipCase, MovesSpeedTimesDtAlongForward) {
+  const AdvanceCase& c = GetParam();
+  Ship* ship = CreateShip();
+  ship->position = Vec3(10.0f, 20.0f, 30.0f);
+  RotateAboutAxis(ship, c.turn, 1);
+  ship->speed = c.speed;
+  AdvanceShip(ship, c.dt);
+  EXPECT_NEAR(ship->position.x, c.expected.x, 1e-3f);
+  EXPECT_NEAR(ship->position.y, c.expected.y, 1e-3f);
+  EXPECT_NEAR(ship->position.z, c.expected.z, 1e-3f);
+  EXPECT_EQ(ship->world.Row(3), ship->position);
+}
+
+INSTANTIATE_TEST_SUITE_P(World, AdvanceShipCase,
+                         testing::Values(AdvanceCase{4000.0f, 0.01f, 0.0f, {10, 20, 70}},
+                                         AdvanceCase{0.0f, 0.01f, 0.0f, {10, 20, 30}},
+                                         AdvanceCase{4000.0f, 0.0f, 0.0f, {10, 20, 30}},
+                                         AdvanceCase{4000.0f, 0.01f, 1.5707963f, {50, 20, 30}}));
+
+TEST_F(WorldTest, SpawnFleetPlacesShipsFromThreeDrawsInOrder) {
+  SceneObject model;
+  model.radius = 321.0f;
+  D3DMATERIAL8 materials[2] = {};
+  IDirect3DTexture8* textures[2] = {};
+  model.materials = materials;
+  model.textures = textures;
+  model.materialCount = 2;
+  FleetModel = &model;
+  MakeShips(0);
+  ShipCount = 20;
+
+  SeedRand(12345);
+  std::vector<Vec3> expected;
+  for (int i = 0; i < ShipCount; ++i) {
+    const int a = Rand() % 30000, b = Rand() % 30000, c = Rand() % 30000;
+    expected.push_back(
+        Vec3(static_cast<float>(a - 15000), static_cast<float>(b - 15000), static_cast<float>(c - 15000)));
+  }
+
+  SeedRand(12345);
+  SpawnFleet();
+  const std::vector<const Ship*> ships = ListForward();
+  ASSERT_EQ(ships.size(), 21u);
+  for (int i = 0; i < ShipCount; ++i) {
+    const Ship* s = ships[i + 1];
+    EXPECT_EQ(s->position, expected[i]) << i;
+    EXPECT_EQ(s->world.Row(3), s->position);
+    EXPECT_EQ(s->world.Row(2), Vec3(0, 0, 1));  // every fleet ship starts facing +z
+    EXPECT_GE(s->position.x, -kSpawnSpan / 2);
+    EXPECT_LT(s->position.x, kSpawnSpan / 2);
+    EXPECT_EQ(s->hull, 100.0f);
+    EXPECT_EQ(s->speed, 4000.0f);
+    EXPECT_EQ(s->aiControlled, 1);
+    EXPECT_EQ(s->brain->mode, Attack);
+    EXPECT_EQ(s->materials, materials);
+    EXPECT_EQ(s->textures, textures);
+    EXPECT_EQ(s->materialCount, 2u);
+    EXPECT_EQ(s->radius, 321.0f);
+    EXPECT_EQ(s->target, nullptr);
+  }
+  // The first draw of this generator from seed 1 is 41, and so on; a fixed seed fixes the fleet.
+  SeedRand(1);
+  EXPECT_EQ(Rand(), 41);
+}
+
+TEST_F(WorldTest, AssignTargetsWalksKStepsFromTheHeadForEveryShip) {
+  MakeShips(0);
+  ShipCount = 10;
+  SeedRand(99);
+  SpawnFleet();
+  const std::vector<const Ship*> ships = ListForward();
+
+  const uint32_t seed = 4242;
+  SeedRand(seed);
+  std::vector<int> picks;
+  for (size_t i = 0; i < ships.size(); ++i) picks.push_back(Rand() % ShipCount);
+  SeedRand(seed);
+  AssignTargets();
+  for (size_t i = 0; i < ships.size(); ++i) {
+    EXPECT_EQ(ships[i]->target, ships[picks[i]]) << i;
+    EXPECT_EQ(ships[i]->brain->target, ships[i]->target) << i;
+    EXPECT_NE(ships[i]->target, ShipList.tail);  // only the first ShipCount ships can be chosen
+  }
+}
+
+TEST_F(WorldTest, WithShipCountOneBothShipsTargetThePlayer) {
+  MakeShips(0);
+  ShipCount = 1;
+  SeedRand(7);
+  SpawnFleet();
+  AssignTargets();
+  ASSERT_EQ(ListForward().size(), 2u);
+  for (const Ship* s : ListForward()) {
+    EXPECT_EQ(s->target, PlayerShip);
+    EXPECT_EQ(s->brain->target, PlayerShip);
+  }
+}
+
+TEST_F(WorldTest, ShipCountBelowOneMakesNoFleetAndNoTargets) {
+  MakeShips(0);
+  ShipCount = 0;
+  SpawnFleet();
+  AssignTargets();
+  EXPECT_EQ(ListForward().size(), 1u);
+  EXPECT_EQ(PlayerShip->target, nullptr);
+}
+
+TEST_F(WorldTest, ResetWorldEmptiesTheListsAndRestartsTheIds) {
+  MakeShips(3);
+  ResetWorld();
+  EXPECT_EQ(ShipList.head, nullptr);
+  EXPECT_EQ(ShipList.tail, nullptr);
+  EXPECT_EQ(PlayerShip, nullptr);
+  EXPECT_EQ(NextShipId, 1);
+  EXPECT_EQ(CreateShip()->id, 1);
+}
