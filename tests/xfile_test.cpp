@@ -1,0 +1,819 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/d3dx_mesh.h"
+#include "platform/fvf_layout.h"
+#include "platform/xfile_load.h"
+#include "platform/xfile_parser.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Everything one load hands back, released at the end of the scope.
+struct Loaded {
+  HRESULT result = E_FAIL;
+  ID3DXMesh* mesh = nullptr;
+  ID3DXBuffer* adjacency = nullptr;
+  ID3DXBuffer* materials = nullptr;
+  DWORD materialCount = 0;
+  std::string reason;
+
+  Loaded() = default;
+  Loaded(const Loaded&) = delete;
+  Loaded& operator=(const Loaded&) = delete;
+  ~Loaded() {
+    if (mesh) mesh->Release();
+    if (adjacency) adjacency->Release();
+    if (materials) materials->Release();
+  }
+
+  bool Ok() const { return SUCCEEDED(result) && mesh != nullptr; }
+  const D3DXMATERIAL& Material(DWORD i) const { return static_cast<const D3DXMATERIAL*>(materials->GetBufferPointer())[i]; }
+  Vec3 Component(DWORD vertex, int offset) const {
+    Vec3 v;
+    std::memcpy(&v, mesh->vertexData.data() + size_t{vertex} * FvfStride(mesh->fvf) + offset, sizeof v);
+    return v;
+  }
+  Vec3 Position(DWORD vertex) const { return Component(vertex, LayoutOf(mesh->fvf).position); }
+  Vec3 Normal(DWORD vertex) const { return Component(vertex, LayoutOf(mesh->fvf).normal); }
+  D3DCOLOR Color(DWORD vertex) const {
+    D3DCOLOR c;
+    std::memcpy(&c, mesh->vertexData.data() + size_t{vertex} * FvfStride(mesh->fvf) + LayoutOf(mesh->fvf).diffuse, 4);
+    return c;
+  }
+  std::vector<float> Uv(DWORD vertex) const {
+    float uv[2];
+    std::memcpy(uv, mesh->vertexData.data() + size_t{vertex} * FvfStride(mesh->fvf) + LayoutOf(mesh->fvf).texcoord, 8);
+    return {uv[0], uv[1]};
+  }
+  std::vector<uint32_t> Face(DWORD f) const {
+    return {mesh->indices[f * 3], mesh->indices[f * 3 + 1], mesh->indices[f * 3 + 2]};
+  }
+};
+
+std::unique_ptr<Loaded> LoadBytes(const std::string& bytes) {
+  auto out = std::make_unique<Loaded>();
+  out->result = D3DXLoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), D3DXMESH_SYSTEMMEM, nullptr,
+                                          &out->adjacency, &out->materials, &out->materialCount, &out->mesh,
+                                          &out->reason);
+  return out;
+}
+
+std::unique_ptr<Loaded> LoadText(const std::string& body) { return LoadBytes("xof 0303txt 0032\n" + body); }
+
+std::unique_ptr<Loaded> LoadFile(const std::filesystem::path& path) {
+  auto out = std::make_unique<Loaded>();
+  out->result = D3DXLoadMeshFromX(path.c_str(), D3DXMESH_SYSTEMMEM, nullptr, &out->adjacency, &out->materials,
+                                  &out->materialCount, &out->mesh);
+  return out;
+}
+
+void ExpectNear(const Vec3& actual, const Vec3& expected, float eps = 1e-5f) {
+  EXPECT_NEAR(actual.x, expected.x, eps);
+  EXPECT_NEAR(actual.y, expected.y, eps);
+  EXPECT_NEAR(actual.z, expected.z, eps);
+}
+
+#define REQUIRE_CORPUS(path)                          \
+  do {                                                \
+    if ((path).empty()) GTEST_SKIP() << "the .x corpus is absent"; \
+  } while (false)
+
+const char kTriangle[] = R"(
+Mesh tri {
+ 3;
+ 0.0;0.0;0.0;,
+ 1.0;0.0;0.0;,
+ 0.0;1.0;0.0;;
+ 1;
+ 3;0,1,2;;
+})";
+
+// ---------------------------------------------------------------------------
+// The corpus
+
+TEST(XFileCorpus, TheThreeEncodingsOfTheCubeGiveIdenticalMeshes) {
+  const auto text = CorpusFile("assimp/test/models/X/test_cube_text.x");
+  REQUIRE_CORPUS(text);
+  auto reference = LoadFile(text);
+  ASSERT_TRUE(reference->Ok());
+  for (const char* other : {"assimp/test/models/X/test_cube_binary.x", "assimp/test/models/X/test_cube_compressed.x"}) {
+    SCOPED_TRACE(other);
+    auto loaded = LoadFile(CorpusFile(other));
+    ASSERT_TRUE(loaded->Ok());
+    EXPECT_EQ(loaded->mesh->fvf, reference->mesh->fvf);
+    EXPECT_EQ(loaded->mesh->vertexData, reference->mesh->vertexData);
+    EXPECT_EQ(loaded->mesh->indices, reference->mesh->indices);
+    EXPECT_EQ(loaded->mesh->attributes, reference->mesh->attributes);
+    ASSERT_EQ(loaded->materialCount, reference->materialCount);
+    // The text file writes material colours to six decimals, the others keep all
+    // bits of the float; vertex data agree to the bit.
+    for (DWORD i = 0; i < loaded->materialCount; ++i) {
+      const auto* a = reinterpret_cast<const float*>(&loaded->Material(i).MatD3D);
+      const auto* b = reinterpret_cast<const float*>(&reference->Material(i).MatD3D);
+      for (size_t k = 0; k < sizeof(D3DMATERIAL8) / sizeof(float); ++k) EXPECT_NEAR(a[k], b[k], 1e-6f) << k;
+      EXPECT_EQ(loaded->Material(i).pTextureFilename == nullptr, reference->Material(i).pTextureFilename == nullptr);
+    }
+    EXPECT_EQ(loaded->adjacency->GetBufferSize(), reference->adjacency->GetBufferSize());
+  }
+}
+
+TEST(XFileCorpus, TheCubeIsPlacedByItsFramesAndKeepsItsMaterial) {
+  const auto text = CorpusFile("assimp/test/models/X/test_cube_text.x");
+  REQUIRE_CORPUS(text);
+  auto loaded = LoadFile(text);
+  ASSERT_TRUE(loaded->Ok());
+  // The root frame swaps y and z: vertex 0 (-1, -1, 1) lands at (-1, 1, -1), its normal (0, -1, 0) at (0, 0, -1).
+  ExpectNear(loaded->Position(0), {-1, 1, -1});
+  ExpectNear(loaded->Normal(0), {0, 0, -1});
+  ASSERT_EQ(loaded->materialCount, 1u);
+  const D3DMATERIAL8& m = loaded->Material(0).MatD3D;
+  EXPECT_FLOAT_EQ(m.Diffuse.r, 0.639216f);
+  EXPECT_FLOAT_EQ(m.Diffuse.a, 1.0f);
+  EXPECT_FLOAT_EQ(m.Power, 96.078430f);
+  EXPECT_FLOAT_EQ(m.Specular.g, 0.498039f);
+  EXPECT_EQ(m.Ambient.r, 0.0f);
+  EXPECT_EQ(m.Ambient.a, 0.0f);
+}
+
+struct CorpusCase {
+  const char* file;
+  DWORD vertices;
+  DWORD faces;
+  DWORD materials;
+  DWORD fvf;
+};
+
+// Vertices are the declared counts: in every corpus file a vertex's corners
+// all carry the same normal (lobby_skybox.x reaches equal normals through
+// different indices), so nothing is duplicated. Faces are the triangles after
+// fanning; materials are those the material lists name, or the one default.
+const CorpusCase kCorpus[] = {
+    {"assimp/test/models/X/test_cube_text.x", 24, 12, 1, 0x112},
+    {"assimp/test/models/X/test_cube_binary.x", 24, 12, 1, 0x112},
+    {"assimp/test/models/X/test_cube_compressed.x", 24, 12, 1, 0x112},
+    {"assimp/test/models/X/test.x", 24, 12, 1, 0x112},
+    {"assimp/test/models/X/kwxport_test_cubewithvcolors.x", 24, 12, 3, 0x152},
+    {"assimp/test/models/X/fromtruespace_bin32.x", 4132, 6656, 1, 0x112},
+    {"assimp/test/models/X/Testwuson.X", 3205, 3732, 1, 0x112},
+    {"dxsdk-legacy/Media/Tiny/tiny.x", 4432, 6841, 1, 0x112},
+    {"dxsdk-legacy/Media/Tiger/tiger.x", 303, 602, 1, 0x102},
+    {"dxsdk-legacy/Media/Lobby/lobby_skybox.x", 24, 12, 6, 0x112},
+    {"dxsdk-legacy/Media/misc/Cube.x", 24, 12, 1, 0x042},
+    {"dxsdk-legacy/Media/misc/ball.x", 672, 224, 1, 0x112},
+    {"dxsdk-legacy/Media/misc/sphere.x", 2307, 4512, 1, 0x112},
+    {"dxsdk-legacy/Media/misc/knot.x", 23232, 46464, 1, 0x002},
+    {"dxsdk-legacy/Media/Dwarf/DwarfWithEffectInstance.x", 15806, 5270, 9, 0x112},
+    {"dxsdk-legacy/Media/PRT Demo/cube_on_plane.x", 598, 1073, 2, 0x112},
+    {"dxsdk-legacy/Media/misc/skullocc.x", 31076, 60339, 1, 0x002},
+    {"dxsdk-legacy/Direct3D/EffectParam/car2.x", 141009, 47003, 5, 0x112},
+    {"dxsdk-legacy/Direct3D/HDRCubeMap/room.x", 34, 24, 3, 0x112},
+    {"dxsdk-legacy/Media/UI/arrow.x", 156, 152, 2, 0x012},
+    {"wine-d3dxof-tests/mesh_complex_txt64.x", 4, 3, 1, 0x002},
+};
+
+class CorpusModel : public testing::TestWithParam<CorpusCase> {};
+
+TEST_P(CorpusModel, LoadsWithTheExpectedCounts) {
+  const CorpusCase& c = GetParam();
+  const auto path = CorpusFile(c.file);
+  REQUIRE_CORPUS(path);
+  auto loaded = LoadFile(path);
+  ASSERT_TRUE(loaded->Ok());
+  EXPECT_EQ(loaded->mesh->GetNumVertices(), c.vertices);
+  EXPECT_EQ(loaded->mesh->GetNumFaces(), c.faces);
+  EXPECT_EQ(loaded->materialCount, c.materials);
+  EXPECT_EQ(loaded->mesh->GetFVF(), c.fvf);
+  EXPECT_EQ(loaded->adjacency->GetBufferSize(), c.faces * 3 * sizeof(DWORD));
+  ASSERT_EQ(loaded->materials->GetBufferSize(), c.materials * sizeof(D3DXMATERIAL));
+  for (uint32_t index : loaded->mesh->indices) ASSERT_LT(index, c.vertices);
+  DWORD previous = 0;
+  for (DWORD a : loaded->mesh->attributes) {
+    ASSERT_LT(a, c.materials);
+    ASSERT_GE(a, previous) << "faces are sorted by attribute";
+    previous = a;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CorpusModel, testing::ValuesIn(kCorpus));
+
+TEST(XFileCorpus, TextureNamesAreKeptAsWritten) {
+  struct Case {
+    const char* file;
+    DWORD material;
+    const char* texture;  // null: none
+  };
+  const Case cases[] = {
+      {"assimp/test/models/X/test.x", 0, ".\\\\test.png"},
+      {"dxsdk-legacy/Media/misc/sphere.x", 0, "earth\\\\earth.bmp"},
+      {"dxsdk-legacy/Media/Tiger/tiger.x", 0, "tiger.bmp"},
+      {"assimp/test/models/X/kwxport_test_cubewithvcolors.x", 1,
+       "C:\\\\code\\\\sourceforge\\\\kwxport\\\\trunkMerged\\\\test\\\\data\\\\top.tga"},
+      {"dxsdk-legacy/Media/misc/knot.x", 0, nullptr},
+      {"dxsdk-legacy/Media/misc/ball.x", 0, "ball.dds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto path = CorpusFile(c.file);
+    REQUIRE_CORPUS(path);
+    auto loaded = LoadFile(path);
+    ASSERT_TRUE(loaded->Ok());
+    const char* name = loaded->Material(c.material).pTextureFilename;
+    if (c.texture == nullptr) {
+      EXPECT_EQ(name, nullptr);
+    } else {
+      ASSERT_NE(name, nullptr);
+      EXPECT_STREQ(name, c.texture);
+    }
+  }
+}
+
+TEST(XFileCorpus, MalformedAndMeshlessFilesFail) {
+  for (const char* file :
+       {"assimp/test/models/invalid/empty.x", "assimp/test/models/X/malformed_vertex_count.x",
+        "dxsdk-legacy/Direct3D/StateManager/Media/scene.x", "wine-d3dxof-tests/bad_type_cmp.x",
+        "wine-d3dxof-tests/bad_version_0102.x", "wine-d3dxof-tests/parse_error_no_newline.x",
+        "wine-d3dxof-tests/buffer_multi_commas_txt64.x", "wine-d3dxof-tests/empty_txt64.x",
+        "wine-d3dxof-tests/empty_tzip64.x", "wine-d3dxof-tests/object_header_txt64.x"}) {
+    SCOPED_TRACE(file);
+    const auto path = CorpusFile(file);
+    REQUIRE_CORPUS(path);
+    auto loaded = LoadFile(path);
+    EXPECT_TRUE(FAILED(loaded->result));
+    EXPECT_EQ(loaded->mesh, nullptr);
+    EXPECT_EQ(loaded->materials, nullptr);
+    EXPECT_EQ(loaded->adjacency, nullptr);
+    EXPECT_EQ(loaded->materialCount, 0u);
+  }
+}
+
+// Every proper prefix of a good file lacks its end and must fail, cleanly.
+TEST(XFileCorpus, EveryTruncationOfTheCubeFails) {
+  for (const char* file : {"assimp/test/models/X/test_cube_text.x", "assimp/test/models/X/test_cube_binary.x",
+                           "assimp/test/models/X/test_cube_compressed.x"}) {
+    SCOPED_TRACE(file);
+    const auto path = CorpusFile(file);
+    REQUIRE_CORPUS(path);
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    size_t significant = bytes.size();
+    while (significant > 0 && std::isspace(bytes[significant - 1])) --significant;
+    for (size_t length = 0; length < significant; ++length) {
+      auto loaded = LoadBytes(std::string(bytes.begin(), bytes.begin() + length));
+      ASSERT_TRUE(FAILED(loaded->result)) << "prefix of " << length << " bytes";
+      ASSERT_EQ(loaded->mesh, nullptr);
+    }
+  }
+}
+
+// Any byte of a binary or compressed file may be damaged: the load answers, whatever it answers.
+TEST(XFileCorpus, DamagedBytesNeverBreakTheLoader) {
+  for (const char* file : {"assimp/test/models/X/test_cube_binary.x", "assimp/test/models/X/test_cube_compressed.x"}) {
+    SCOPED_TRACE(file);
+    const auto path = CorpusFile(file);
+    REQUIRE_CORPUS(path);
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    for (size_t at = 16; at < bytes.size(); ++at) {
+      for (uint8_t value : {uint8_t{0x00}, uint8_t{0xFF}, static_cast<uint8_t>(bytes[at] ^ 0x01)}) {
+        std::string damaged(bytes.begin(), bytes.end());
+        damaged[at] = static_cast<char>(value);
+        auto loaded = LoadBytes(damaged);
+        if (loaded->Ok()) {
+          const DWORD vertices = loaded->mesh->GetNumVertices();
+          for (uint32_t index : loaded->mesh->indices) ASSERT_LT(index, vertices);
+          for (DWORD a : loaded->mesh->attributes) ASSERT_LT(a, loaded->materialCount);
+        }
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Parse verdicts of the small format vectors, some read after a template file
+
+struct VerdictCase {
+  const char* file;
+  const char* templatesFirst;  // read with the same registry before `file`; may be null
+  bool parses;
+};
+
+const VerdictCase kVerdicts[] = {
+    {"template_header_txt64.x", nullptr, true},
+    {"compressed_template_tzip64.x", nullptr, true},
+    {"object_header_txt64.x", "template_header_txt64.x", true},
+    {"empty_txt64.x", nullptr, true},
+    {"empty_bin64.x", nullptr, true},
+    {"empty_tzip64.x", nullptr, true},
+    {"bad_type_cmp.x", nullptr, false},
+    {"bad_version_0102.x", nullptr, false},
+    {"parse_error_no_newline.x", nullptr, false},
+    {"template_buffer_txt64.x", nullptr, true},
+    {"buffer_multi_semicolons_txt64.x", "template_buffer_txt64.x", true},
+    {"buffer_multi_commas_txt64.x", "template_buffer_txt64.x", false},
+    {"buffer_no_ending_separator_txt64.x", "template_buffer_txt64.x", false},
+    {"buffer_mixed_integer_list_bin64.x", "template_buffer_txt64.x", true},
+    {"template_filename_txt64.x", nullptr, true},
+    {"string_with_separator_txt64.x", "template_filename_txt64.x", true},
+    {"mesh_complex_txt64.x", nullptr, true},
+};
+
+bool ParseCorpus(const char* file, XTemplateRegistry* templates, XFile* out, std::string* reason) {
+  const std::vector<uint8_t> bytes = ReadBytes(CorpusFile(std::string("wine-d3dxof-tests/") + file));
+  return ParseXFile(bytes.data(), bytes.size(), templates, out, reason);
+}
+
+class FormatVector : public testing::TestWithParam<VerdictCase> {};
+
+TEST_P(FormatVector, GivesTheVerdict) {
+  const VerdictCase& c = GetParam();
+  REQUIRE_CORPUS(CorpusFile(std::string("wine-d3dxof-tests/") + c.file));
+  XTemplateRegistry templates = XTemplateRegistry::Standard();
+  XFile file;
+  std::string reason;
+  if (c.templatesFirst) {
+    ASSERT_TRUE(ParseCorpus(c.templatesFirst, &templates, &file, &reason)) << reason;
+  }
+  EXPECT_EQ(ParseCorpus(c.file, &templates, &file, &reason), c.parses) << reason;
+  if (!c.parses) {
+    EXPECT_FALSE(reason.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Wine, FormatVector, testing::ValuesIn(kVerdicts));
+
+TEST(FormatVectors, ValuesComeOutAsWritten) {
+  REQUIRE_CORPUS(CorpusFile("wine-d3dxof-tests/template_buffer_txt64.x"));
+  std::string reason;
+  {
+    XTemplateRegistry templates = XTemplateRegistry::Standard();
+    XFile file;
+    ASSERT_TRUE(ParseCorpus("template_buffer_txt64.x", &templates, &file, &reason));
+    EXPECT_EQ(file.templatesDeclared, 1u);
+    const XTemplate* buffer = templates.Find("buffer");
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_EQ(buffer->members.size(), 3u);
+    ASSERT_EQ(buffer->members[1].dimensions.size(), 1u);
+    EXPECT_EQ(buffer->members[1].dimensions[0].member, 0);
+    for (const char* file_name : {"buffer_multi_semicolons_txt64.x", "buffer_mixed_integer_list_bin64.x"}) {
+      SCOPED_TRACE(file_name);
+      ASSERT_TRUE(ParseCorpus(file_name, &templates, &file, &reason)) << reason;
+      ASSERT_EQ(file.objects.size(), 1u);
+      EXPECT_EQ(file.objects[0]->numbers, (std::vector<double>{3, 0, 1, 2, 5}));
+    }
+  }
+  {
+    XTemplateRegistry templates = XTemplateRegistry::Standard();
+    XFile file;
+    ASSERT_TRUE(ParseCorpus("template_filename_txt64.x", &templates, &file, &reason));
+    ASSERT_TRUE(ParseCorpus("string_with_separator_txt64.x", &templates, &file, &reason));
+    ASSERT_EQ(file.objects.size(), 1u);
+    EXPECT_EQ(file.objects[0]->strings, (std::vector<std::string>{"foo;bar"}));
+  }
+  {
+    XTemplateRegistry templates = XTemplateRegistry::Standard();
+    XFile file;
+    ASSERT_TRUE(ParseCorpus("object_header_txt64.x", &templates, &file, &reason));
+    ASSERT_EQ(file.objects.size(), 1u);
+    EXPECT_EQ(file.objects[0]->templateName, "Header");
+    EXPECT_EQ(file.objects[0]->name, "Object");
+    EXPECT_EQ(file.objects[0]->numbers, (std::vector<double>{1, 2, 3}));
+  }
+  {
+    XTemplateRegistry templates = XTemplateRegistry::Standard();
+    XFile file;
+    ASSERT_TRUE(ParseCorpus("mesh_complex_txt64.x", &templates, &file, &reason));
+    ASSERT_EQ(file.objects.size(), 1u);
+    const XDataObject& mesh = *file.objects[0];
+    EXPECT_EQ(mesh.numbers.size(), 1u + 12 + 1 + 3 * 4);
+    ASSERT_EQ(mesh.children.size(), 1u);
+    ASSERT_NE(mesh.children[0].object, nullptr);
+    EXPECT_EQ(mesh.children[0].object->templateName, "Vector");
+  }
+  {
+    XTemplateRegistry packed = XTemplateRegistry::Standard();
+    XFile file;
+    ASSERT_TRUE(ParseCorpus("compressed_template_tzip64.x", &packed, &file, &reason));
+    EXPECT_EQ(file.templatesDeclared, 1u);
+    const XTemplate* header = packed.Find("Header");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->members.size(), 3u);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Merging, on small files written here
+
+TEST(XFileMerge, NestedFramesPlaceTheirMeshes) {
+  // Outer turns +x onto +y and moves 10 along x; Inner moves 5 along y first.
+  auto loaded = LoadText(R"(
+Frame Outer {
+ FrameTransformMatrix { 0.0,1.0,0.0,0.0, -1.0,0.0,0.0,0.0, 0.0,0.0,1.0,0.0, 10.0,0.0,0.0,1.0;; }
+ Frame Inner {
+  FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,5.0,0.0,1.0;; }
+  Mesh inner {
+   3; 1.0;0.0;0.0;, 0.0;0.0;0.0;, 0.0;0.0;1.0;;
+   1; 3;0,1,2;;
+   MeshNormals { 1; 1.0;0.0;0.0;; 1; 3;0,0,0;; }
+  }
+ }
+ Mesh outer {
+  3; 1.0;0.0;0.0;, 0.0;0.0;0.0;, 0.0;0.0;1.0;;
+  1; 3;0,1,2;;
+  MeshNormals { 1; 1.0;0.0;0.0;; 1; 3;0,0,0;; }
+ }
+}
+Mesh loose {
+ 3; 1.0;0.0;0.0;, 0.0;0.0;0.0;, 0.0;0.0;1.0;;
+ 1; 3;0,1,2;;
+ MeshNormals { 1; 1.0;0.0;0.0;; 1; 3;0,0,0;; }
+})");
+  ASSERT_TRUE(loaded->Ok()) << loaded->reason;
+  ASSERT_EQ(loaded->mesh->GetNumVertices(), 9u);
+  ExpectNear(loaded->Position(0), {5, 1, 0});
+  ExpectNear(loaded->Position(1), {5, 0, 0});
+  ExpectNear(loaded->Position(2), {5, 0, 1});
+  ExpectNear(loaded->Normal(0), {0, 1, 0});
+  ExpectNear(loaded->Position(3), {10, 1, 0});
+  ExpectNear(loaded->Normal(3), {0, 1, 0});
+  ExpectNear(loaded->Position(6), {1, 0, 0});
+  ExpectNear(loaded->Normal(6), {1, 0, 0});
+}
+
+TEST(XFileMerge, NormalsFollowTheInverseTransposeAndStayUnitLength) {
+  auto loaded = LoadText(R"(
+Frame Stretched {
+ FrameTransformMatrix { 2.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,0.0,0.0,1.0;; }
+ Mesh {
+  3; 1.0;1.0;0.0;, 0.0;0.0;0.0;, 0.0;0.0;1.0;;
+  1; 3;0,1,2;;
+  MeshNormals { 1; 0.6;0.8;0.0;; 1; 3;0,0,0;; }
+ }
+})");
+  ASSERT_TRUE(loaded->Ok()) << loaded->reason;
+  ExpectNear(loaded->Position(0), {2, 1, 0});
+  // (0.6, 0.8, 0) scaled by (1/2, 1, 1) is (0.3, 0.8, 0), then normalised.
+  const float length = std::sqrt(0.3f * 0.3f + 0.8f * 0.8f);
+  ExpectNear(loaded->Normal(0), {0.3f / length, 0.8f / length, 0});
+}
+
+TEST(XFileMerge, TwoMeshesOffsetIndicesAndAttributes) {
+  auto loaded = LoadText(R"(
+Mesh first {
+ 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;;
+ 1; 3;0,1,2;;
+ MeshMaterialList { 1; 1; 0;; Material { 1.0;0.0;0.0;1.0;; 5.0; 0.1;0.2;0.3;; 0.4;0.5;0.6;; } }
+}
+Mesh second {
+ 4; 0.0;0.0;1.0;, 1.0;0.0;1.0;, 1.0;1.0;1.0;, 0.0;1.0;1.0;;
+ 2; 3;0,1,2;, 3;0,2,3;;
+ MeshMaterialList {
+  2; 2; 1, 0;;
+  Material { 0.0;1.0;0.0;1.0;; 1.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }
+  Material { 0.0;0.0;1.0;1.0;; 1.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }
+ }
+})");
+  ASSERT_TRUE(loaded->Ok()) << loaded->reason;
+  EXPECT_EQ(loaded->mesh->GetNumVertices(), 7u);
+  ASSERT_EQ(loaded->materialCount, 3u);
+  EXPECT_EQ(loaded->Material(0).MatD3D.Diffuse.r, 1.0f);
+  EXPECT_EQ(loaded->Material(1).MatD3D.Diffuse.g, 1.0f);
+  EXPECT_EQ(loaded->Material(2).MatD3D.Diffuse.b, 1.0f);
+  // Sorted by attribute: the first mesh's face, the second's second face (material 1), its first (material 2).
+  ASSERT_EQ(loaded->mesh->GetNumFaces(), 3u);
+  EXPECT_EQ(loaded->mesh->attributes, (std::vector<DWORD>{0, 1, 2}));
+  EXPECT_EQ(loaded->Face(0), (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(loaded->Face(1), (std::vector<uint32_t>{3, 5, 6}));
+  EXPECT_EQ(loaded->Face(2), (std::vector<uint32_t>{3, 4, 5}));
+  ASSERT_EQ(loaded->mesh->ranges.size(), 3u);
+  EXPECT_EQ(loaded->mesh->ranges[2].AttribId, 2u);
+}
+
+TEST(XFileMerge, AMeshWithoutMaterialsGetsItsOwnGreyDefault) {
+  auto loaded = LoadText(std::string(kTriangle) + R"(
+Mesh coloured {
+ 3; 0.0;0.0;1.0;, 1.0;0.0;1.0;, 0.0;1.0;1.0;;
+ 1; 3;0,1,2;;
+ MeshMaterialList { 1; 1; 0;; Material { 1.0;0.0;0.0;1.0;; 5.0; 0.1;0.2;0.3;; 0.4;0.5;0.6;; } }
+})");
+  ASSERT_TRUE(loaded->Ok()) << loaded->reason;
+  ASSERT_EQ(loaded->materialCount, 2u);
+  const D3DMATERIAL8& grey = loaded->Material(0).MatD3D;
+  EXPECT_EQ(grey.Diffuse.r, 0.5f);
+  EXPECT_EQ(grey.Diffuse.g, 0.5f);
+  EXPECT_EQ(grey.Diffuse.b, 0.5f);
+  EXPECT_EQ(grey.Diffuse.a, 0.0f);
+  EXPECT_EQ(loaded->Material(0).pTextureFilename, nullptr);
+  const D3DMATERIAL8& red = loaded->Material(1).MatD3D;
+  EXPECT_EQ(red.Power, 5.0f);
+  EXPECT_EQ(red.Specular.r, 0.1f);
+  EXPECT_EQ(red.Specular.b, 0.3f);
+  EXPECT_EQ(red.Emissive.g, 0.5f);
+  EXPECT_EQ(red.Ambient.r, 0.0f);
+  EXPECT_EQ(red.Ambient.g, 0.0f);
+  EXPECT_EQ(loaded->mesh->attributes, (std::vector<DWORD>{0, 1}));
+}
+
+TEST(XFileMerge, ACornerWithAnotherNormalGetsItsOwnVertex) {
+  auto loaded = LoadText(R"(
+Mesh quad {
+ 4; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 1.0;1.0;0.0;, 0.0;1.0;0.0;;
+ 3; 3;0,1,2;, 3;0,2,3;, 3;0,1,3;;
+ MeshNormals {
+  3; 0.0;0.0;1.0;, 0.0;1.0;0.0;, 0.0;0.0;1.0;;
+  3; 3;0,0,0;, 3;1,1,2;, 3;1,2,2;;
+ }
+ MeshTextureCoords { 4; 0.0;0.0;, 1.0;0.0;, 1.0;1.0;, 0.0;1.0;; }
+})");
+  ASSERT_TRUE(loaded->Ok()) << loaded->reason;
+  // Corners 0 and 2 of the second face differ from their first normal: copies 4 and 5.
+  // The third face reuses copy 4; normal 2 equals normal 0 by value, so vertex 1 and 3 keep theirs.
+  ASSERT_EQ(loaded->mesh->GetNumVertices(), 6u);
+  EXPECT_EQ(loaded->Face(0), (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(loaded->Face(1), (std::vector<uint32_t>{4, 5, 3}));
+  EXPECT_EQ(loaded->Face(2), (std::vector<uint32_t>{4, 1, 3}));
+  ExpectNear(loaded->Position(4), {0, 0, 0});
+  ExpectNear(loaded->Position(5), {1, 1, 0});
+  ExpectNear(loaded->Normal(0), {0, 0, 1});
+  ExpectNear(loaded->Normal(4), {0, 1, 0});
+  ExpectNear(loaded->Normal(5), {0, 1, 0});
+  ExpectNear(loaded->Normal(3), {0, 0, 1});
+  EXPECT_EQ(loaded->Uv(5), (std::vector<float>{1.0f, 1.0f}));
+}
+
+TEST(XFileMerge, PolygonsAreFannedFromTheirFirstCorner) {
+  std::string twenty = "Mesh ring {\n 20;\n";
+  for (int i = 0; i < 20; ++i) {
+    const double a = 2 * M_PI * i / 20;
+    twenty += " " + std::to_string(std::cos(a)) + ";" + std::to_string(std::sin(a)) + ";0.0;" + (i < 19 ? "," : ";");
+  }
+  twenty += "\n 3; 2;0,1;, 5;0,1,2,3,4;, 20;";
+  for (int i = 0; i < 20; ++i) twenty += std::to_string(i) + (i < 19 ? "," : ";;\n");
+  twenty += " MeshMaterialList { 3; 3; 0, 1, 2;;\n";
+  for (int i = 0; i < 3; ++i) twenty += "  Material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }\n";
+  twenty += " }\n}";
+  auto loaded = LoadText(twenty);
+  ASSERT_TRUE(loaded->Ok()) << loaded->reason;
+  // The two-corner face makes no triangle but keeps its place in the material list.
+  ASSERT_EQ(loaded->mesh->GetNumFaces(), 3u + 18u);
+  EXPECT_EQ(loaded->Face(0), (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(loaded->Face(1), (std::vector<uint32_t>{0, 2, 3}));
+  EXPECT_EQ(loaded->Face(2), (std::vector<uint32_t>{0, 3, 4}));
+  for (DWORD f = 0; f < 3; ++f) EXPECT_EQ(loaded->mesh->attributes[f], 1u);
+  for (DWORD f = 0; f < 18; ++f) {
+    EXPECT_EQ(loaded->Face(3 + f), (std::vector<uint32_t>{0, f + 1, f + 2}));
+    EXPECT_EQ(loaded->mesh->attributes[3 + f], 2u);
+  }
+}
+
+TEST(XFileMerge, MaterialsByReferenceAndOneIndexForAllFaces) {
+  auto loaded = LoadText(R"(
+Mesh pair {
+ 4; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 1.0;1.0;0.0;, 0.0;1.0;0.0;;
+ 2; 3;0,1,2;, 3;0,2,3;;
+ MeshMaterialList { 2; 1; 1;; { Plain } { Red } }
+}
+Material Red {
+ 1.0;0.0;0.0;1.0;; 8.0; 0.5;0.5;0.5;; 0.1;0.0;0.0;;
+ TextureFileName { "red.png"; }
+}
+Material Plain { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; })");
+  ASSERT_TRUE(loaded->Ok()) << loaded->reason;
+  ASSERT_EQ(loaded->materialCount, 2u);
+  EXPECT_EQ(loaded->Material(0).pTextureFilename, nullptr);
+  ASSERT_NE(loaded->Material(1).pTextureFilename, nullptr);
+  EXPECT_STREQ(loaded->Material(1).pTextureFilename, "red.png");
+  EXPECT_EQ(loaded->Material(1).MatD3D.Power, 8.0f);
+  EXPECT_EQ(loaded->mesh->attributes, (std::vector<DWORD>{1, 1}));
+}
+
+TEST(XFileMerge, ColoursAndTextureCoordinatesBelongToPositions) {
+  auto loaded = LoadText(R"(
+Mesh {
+ 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;;
+ 1; 3;0,1,2;;
+ MeshTextureCoords { 3; 0.0;0.0;, 0.5;0.0;, 0.0;0.25;; }
+ MeshVertexColors { 2; 0; 1.0;0.0;0.0;1.0;;, 2; 0.0;0.0;1.0;0.5;;; }
+})");
+  ASSERT_TRUE(loaded->Ok()) << loaded->reason;
+  EXPECT_EQ(loaded->mesh->GetFVF(), D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  EXPECT_EQ(loaded->Color(0), 0xFFFF0000u);
+  EXPECT_EQ(loaded->Color(1), 0xFFFFFFFFu);  // no colour given: white
+  EXPECT_EQ(loaded->Color(2), 0x800000FFu);
+  EXPECT_EQ(loaded->Uv(1), (std::vector<float>{0.5f, 0.0f}));
+  EXPECT_EQ(loaded->Uv(2), (std::vector<float>{0.0f, 0.25f}));
+}
+
+TEST(XFileMerge, TemplatesCommentsAndUnknownObjectsAreReadOver) {
+  auto loaded = LoadText(std::string(R"(
+# a comment
+template Unused { <01234567-89ab-cdef-0123-456789abcdef> DWORD n; array FLOAT f[n]; [...] }
+// another comment
+Unused { 2; 1.0, 2.0; }
+KeyValuePair { "key"; "value"; }
+AnimationSet { Animation { { tri } AnimationKey { 0; 1; 0; 3; 1.0, 2.0, 3.0;;; } } }
+)") + kTriangle);
+  ASSERT_TRUE(loaded->Ok()) << loaded->reason;
+  EXPECT_EQ(loaded->mesh->GetNumFaces(), 1u);
+}
+
+TEST(XFileMerge, OutputsMayBeLeftOut) {
+  const std::string file = std::string("xof 0303txt 0032\n") + kTriangle;
+  ID3DXMesh* mesh = nullptr;
+  ASSERT_EQ(D3DXLoadMeshFromXInMemory(file.data(), static_cast<DWORD>(file.size()), D3DXMESH_MANAGED, nullptr,
+                                      nullptr, nullptr, nullptr, &mesh),
+            S_OK);
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->GetOptions(), D3DXMESH_MANAGED);
+  mesh->Release();
+  DWORD count = 0;
+  EXPECT_EQ(D3DXLoadMeshFromXInMemory(file.data(), static_cast<DWORD>(file.size()), D3DXMESH_MANAGED, nullptr,
+                                      nullptr, nullptr, &count, nullptr),
+            S_OK);
+  EXPECT_EQ(count, 1u);
+}
+
+// A binary file with 64-bit floats, written token by token.
+class BinaryFile {
+ public:
+  BinaryFile() : bytes("xof 0303bin 0064") {}
+  BinaryFile& Token(uint16_t t) { return Raw(&t, 2); }
+  BinaryFile& Name(const std::string& n) {
+    const uint32_t size = static_cast<uint32_t>(n.size());
+    return Token(1).Raw(&size, 4).Raw(n.data(), n.size());
+  }
+  BinaryFile& Integers(const std::vector<uint32_t>& values) {
+    const uint32_t size = static_cast<uint32_t>(values.size());
+    return Token(6).Raw(&size, 4).Raw(values.data(), values.size() * 4);
+  }
+  BinaryFile& Floats(const std::vector<double>& values) {
+    const uint32_t size = static_cast<uint32_t>(values.size());
+    return Token(7).Raw(&size, 4).Raw(values.data(), values.size() * 8);
+  }
+  BinaryFile& Open() { return Token(10); }
+  BinaryFile& Close() { return Token(11); }
+  std::string bytes;
+
+ private:
+  BinaryFile& Raw(const void* data, size_t size) {
+    bytes.append(static_cast<const char*>(data), size);
+    return *this;
+  }
+};
+
+TEST(XFileMerge, BinaryWithDoubleFloatsMatchesText) {
+  BinaryFile binary;
+  binary.Name("Mesh").Name("tri").Open();
+  binary.Integers({3}).Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}).Integers({1, 3, 0, 1, 2}).Close();
+  auto fromBinary = LoadBytes(binary.bytes);
+  auto fromText = LoadText(kTriangle);
+  ASSERT_TRUE(fromBinary->Ok()) << fromBinary->reason;
+  ASSERT_TRUE(fromText->Ok());
+  EXPECT_EQ(fromBinary->mesh->vertexData, fromText->mesh->vertexData);
+  EXPECT_EQ(fromBinary->mesh->indices, fromText->mesh->indices);
+}
+
+// ---------------------------------------------------------------------------
+// Malformed input
+
+std::string Nested(int depth, const std::string& inside) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "Frame {\n";
+  text += inside;
+  for (int i = 0; i < depth; ++i) text += "}\n";
+  return text;
+}
+
+// Templates that nest 16 empty members six levels deep: millions of members, no data.
+std::string TemplateBomb() {
+  std::string text = "template B0 { [...] }\n";
+  for (int level = 1; level <= 6; ++level) {
+    text += "template B" + std::to_string(level) + " {";
+    for (int k = 0; k < 16; ++k) text += " B" + std::to_string(level - 1) + " m" + std::to_string(k) + ";";
+    text += " }\n";
+  }
+  return text + "B6 { }\n";
+}
+
+struct MalformedCase {
+  const char* name;
+  std::string body;
+};
+
+const MalformedCase kMalformed[] = {
+    {"IndexPastTheVertices", "Mesh { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,3;; }"},
+    {"FewerVerticesThanDeclared", "Mesh { 5; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,2;; }"},
+    {"HugeVertexCount", "Mesh { 4000000000; 0.0;0.0;0.0;; 0; }"},
+    {"NoFaces", "Mesh { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 0;; }"},
+    {"NormalFacesDisagree",
+     "Mesh { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,2;;"
+     " MeshNormals { 1; 0.0;0.0;1.0;; 2; 3;0,0,0;, 3;0,0,0;; } }"},
+    {"NormalCornersDisagree",
+     "Mesh { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,2;;"
+     " MeshNormals { 1; 0.0;0.0;1.0;; 1; 4;0,0,0,0;; } }"},
+    {"NormalIndexPastTheNormals",
+     "Mesh { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,2;;"
+     " MeshNormals { 1; 0.0;0.0;1.0;; 1; 3;0,1,0;; } }"},
+    {"TextureCoordinatesDisagree",
+     "Mesh { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,2;;"
+     " MeshTextureCoords { 2; 0.0;0.0;, 1.0;1.0;; } }"},
+    {"ColourIndexPastTheVertices",
+     "Mesh { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,2;;"
+     " MeshVertexColors { 1; 3; 1.0;1.0;1.0;1.0;;; } }"},
+    {"MaterialIndexPastTheMaterials",
+     "Mesh { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,2;;"
+     " MeshMaterialList { 1; 1; 1;; Material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; } } }"},
+    {"FewerMaterialsThanDeclared",
+     "Mesh { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,2;;"
+     " MeshMaterialList { 2; 1; 0;; Material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; } } }"},
+    {"ReferenceToNothing",
+     "Mesh { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; 0;; { Gone } } }"},
+    {"UnclosedObject", "Mesh { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,2;;"},
+    {"UnclosedUnknownObject", std::string(kTriangle) + " Whatever { 1; { 2; }"},
+    {"UnterminatedString", std::string(kTriangle) + " Material m { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; "
+                                                    "0.0;0.0;0.0;; TextureFilename { \"abc; } }"},
+    {"MissingSeparator", "Mesh { 3 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,2;; }"},
+    {"TwoCommas", "Mesh { 3; 0.0;0.0;0.0;,, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,2;; }"},
+    {"FractionalCount", "Mesh { 3.5; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,2;; }"},
+    {"StrayCharacter", std::string(kTriangle) + " @"},
+    {"SelfNestingTemplate", "template Loop { Loop inner; }\nLoop { 1; }"},
+    {"UndeclaredMemberType", "template Holder { Missing m; }\nHolder { 1; }"},
+    {"TemplateBomb", TemplateBomb()},
+    {"FramesTooDeep", Nested(200, kTriangle)},
+};
+
+class MalformedFile : public testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedFile, FailsWithAReason) {
+  auto loaded = LoadText(GetParam().body);
+  EXPECT_TRUE(FAILED(loaded->result));
+  EXPECT_EQ(loaded->mesh, nullptr);
+  EXPECT_EQ(loaded->materials, nullptr);
+  EXPECT_EQ(loaded->materialCount, 0u);
+  EXPECT_FALSE(loaded->reason.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Text, MalformedFile, testing::ValuesIn(kMalformed),
+                         [](const testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
+
+TEST(XFileMalformed, DeepButReasonableFramesStillLoad) {
+  auto loaded = LoadText(Nested(40, kTriangle));
+  EXPECT_TRUE(loaded->Ok()) << loaded->reason;
+}
+
+TEST(XFileMalformed, BinaryCountsPastTheEndFail) {
+  BinaryFile list;
+  list.Name("Mesh").Open().Token(6);
+  const uint32_t huge = 0x40000000u;
+  list.bytes.append(reinterpret_cast<const char*>(&huge), 4);
+  list.bytes.append(16, '\0');
+  auto loaded = LoadBytes(list.bytes);
+  EXPECT_TRUE(FAILED(loaded->result));
+  EXPECT_FALSE(loaded->reason.empty());
+
+  BinaryFile name;
+  name.Token(1);
+  name.bytes.append(reinterpret_cast<const char*>(&huge), 4);
+  EXPECT_TRUE(FAILED(LoadBytes(name.bytes)->result));
+}
+
+TEST(XFileMalformed, HeadersOtherThanTheFourFormatsFail) {
+  for (const char* header : {"xof 0303txt 0016", "xof 0304txt 0032", "xof 0303TXT 0032", "xo  0303txt 0032",
+                             "xof 0303zip 0032", "xof 0303txt 003"}) {
+    SCOPED_TRACE(header);
+    EXPECT_TRUE(FAILED(LoadBytes(std::string(header) + "\n" + kTriangle)->result));
+  }
+  for (const char* header : {"xof 0302txt 0032", "xof 0303txt 0064", "xof 0302txt 0064"}) {
+    SCOPED_TRACE(header);
+    EXPECT_TRUE(LoadBytes(std::string(header) + "\n" + kTriangle)->Ok());
+  }
+}
+
+TEST(XFileMalformed, MissingFilesFail) {
+  auto loaded = LoadFile("no-such-model.x");
+  EXPECT_TRUE(FAILED(loaded->result));
+  ID3DXMesh* mesh = reinterpret_cast<ID3DXMesh*>(1);
+  EXPECT_TRUE(FAILED(D3DXLoadMeshFromX(nullptr, D3DXMESH_SYSTEMMEM, nullptr, nullptr, nullptr, nullptr, &mesh)));
+  EXPECT_EQ(mesh, nullptr);
+}
+
+TEST(XFileLoad, AFileNameIsFoundLikeATextureName) {
+  ScratchDir dir("xfile-names");
+  std::filesystem::create_directories(dir / "Models");
+  dir.Write("Models/Tri.X", std::string("xof 0303txt 0032\n") + kTriangle);
+  WorkingDir cwd(dir.path());
+  EXPECT_TRUE(LoadFile("models\\tri.x")->Ok());
+  EXPECT_TRUE(LoadFile(".\\Models\\Tri.X")->Ok());
+}
+
+}  // namespace
