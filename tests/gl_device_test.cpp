@@ -398,6 +398,29 @@ TEST_F(GlDeviceTest, DrawTextPutsWhitePixelsInsideItsRectangleAndNoneOutside) {
   EXPECT_GT(white, 20);
 }
 
+TEST_F(GlDeviceTest, HudFontLinesAreTwelvePixelsHigh) {
+  ASSERT_NE(HudFont, nullptr);
+  Begin();
+  RECT rect{0, 0, kWidth, kHeight};
+  EXPECT_EQ(HudFont->DrawTextA("Hg", -1, &rect, 0, 0xFFFFFFFF), 12);
+  int top = kHeight, bottom = -1;
+  const std::vector<BYTE> pixels = Picture();
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (At(pixels, x, y).r > 0) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  }
+  EXPECT_GE(top, 0);
+  EXPECT_LT(bottom, 12) << "the glyphs stay inside their line";
+  EXPECT_GE(bottom - top + 1, 9) << "an H and a descender fill most of the line";
+  Begin();
+  EXPECT_EQ(HudFont->DrawTextA("A\nB", -1, &rect, 0, 0xFFFFFFFF), 24);
+  device->EndScene();
+}
+
 TEST_F(GlDeviceTest, DrawTextOutsideASceneDrawsNothing) {
   ASSERT_NE(HudFont, nullptr);
   RECT rect{0, 0, kWidth, kHeight};

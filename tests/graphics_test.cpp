@@ -1,0 +1,104 @@
+// Graphics set-up: the device and the HUD font on a window, and the start-up
+// failures with their messages. SDL's offscreen driver stands in for a display.
+#include "render/graphics.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/device_readback.h"
+#include "platform/win32.h"
+
+namespace {
+
+constexpr const char* kClass = "GRAPHICSTEST";
+
+LRESULT TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class GraphicsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = TestWindowProc;
+    windowClass.lpszClassName = kClass;
+    RegisterClassExA(&windowClass);
+  }
+  void TearDown() override {
+    ReleaseGraphics();
+    UnregisterClassA(kClass, nullptr);
+  }
+
+  static HWND Window(DWORD style, int width, int height) {
+    return CreateWindowExA(0, kClass, nullptr, style, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
+  }
+
+  // CreateGraphics with what it writes on stderr.
+  static int Create(HWND window, int fullScreen, std::string* errors) {
+    testing::internal::CaptureStderr();
+    const int result = CreateGraphics(window, fullScreen);
+    *errors = testing::internal::GetCapturedStderr();
+    return result;
+  }
+};
+
+TEST_F(GraphicsTest, OnAWindowItMakesTheDeviceAndTheHudFont) {
+  HWND window = Window(WS_OVERLAPPEDWINDOW, 640, 480);
+  ASSERT_NE(window, nullptr);
+  std::string errors;
+  ASSERT_EQ(Create(window, 0, &errors), 1);
+  EXPECT_EQ(errors.find("D3D Error"), std::string::npos);
+  EXPECT_NE(Direct3DObject, nullptr);
+  EXPECT_NE(Device, nullptr);
+  EXPECT_NE(HudFont, nullptr);
+  ASSERT_NE(HudGdiFont, nullptr);
+  EXPECT_EQ(HudGdiFont->height, 12);
+  EXPECT_EQ(HudGdiFont->width, 8);
+  EXPECT_EQ(HudGdiFont->weight, FW_BOLD);
+  EXPECT_FALSE(HudGdiFont->italic);
+  EXPECT_STREQ(HudGdiFont->faceName, "Verdana");
+  ReleaseGraphics();
+  EXPECT_EQ(Device, nullptr);
+  EXPECT_EQ(Direct3DObject, nullptr);
+}
+
+TEST_F(GraphicsTest, FullScreenDrawsAt1024By768) {
+  HWND window = Window(WS_POPUP | WS_VISIBLE, 1024, 768);
+  ASSERT_NE(window, nullptr);
+  std::string errors;
+  ASSERT_EQ(Create(window, 1, &errors), 1);
+  Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
+  BYTE corner[4] = {};
+  ASSERT_EQ(ReadBackBuffer(Device, 1023, 767, 1, 1, corner), S_OK);
+  EXPECT_EQ(corner[0], 0x10);
+  EXPECT_EQ(corner[2], 0x30);
+  BYTE outside[4];
+  EXPECT_LT(ReadBackBuffer(Device, 1024, 0, 1, 1, outside), 0);
+}
+
+TEST_F(GraphicsTest, WithoutAWindowTheDeviceCannotBeMade) {
+  std::string errors;
+  EXPECT_EQ(Create(nullptr, 0, &errors), 0);
+  EXPECT_NE(errors.find("D3D Error: Could not create 3D device"), std::string::npos) << errors;
+  EXPECT_EQ(Device, nullptr);
+  EXPECT_EQ(Direct3DObject, nullptr) << "released on the way out";
+}
+
+TEST_F(GraphicsTest, WithoutADisplayNoD3DObjectCanBeMade) {
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  std::string errors;
+  EXPECT_EQ(Create(nullptr, 0, &errors), 0);
+  EXPECT_NE(errors.find("D3D Error: Could not create D3D object"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("Could not create 3D device"), std::string::npos) << "exactly one message";
+  EXPECT_EQ(Direct3DObject, nullptr);
+  EXPECT_EQ(Device, nullptr);
+}
+
+}  // namespace
