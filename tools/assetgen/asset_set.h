@@ -50,9 +50,11 @@ inline bool WriteModel(const std::filesystem::path& folder, const std::string& f
     radius = std::max(radius, Length(v.position - centre));
     fromOrigin = std::max(fromOrigin, Length(v.position));
   }
-  std::fprintf(log, "%-7s %5zu vertices %5zu faces %zu material(s); radius %.1f about (%.1f, %.1f, %.1f), %.1f from the origin\n",
-               fileName.c_str(), mesh.vertices.size(), mesh.faces.size(), materials.size(), radius, centre.x, centre.y,
-               centre.z, fromOrigin);
+  std::fprintf(
+      log,
+      "%-7s %5zu vertices %5zu faces %zu material(s); radius %.1f about (%.1f, %.1f, %.1f), %.1f from the origin\n",
+      fileName.c_str(), mesh.vertices.size(), mesh.faces.size(), materials.size(), radius, centre.x, centre.y, centre.z,
+      fromOrigin);
   return true;
 }
 

@@ -59,5 +59,4 @@ inline void WingEdges(double x, double& leading, double& trailing) {
   trailing = keys[k].trailing + (keys[k + 1].trailing - keys[k].trailing) * t;
 }
 
-
 }  // namespace assetgen

@@ -48,10 +48,9 @@ inline void SuperEllipse(double angle, double exponent, double& c, double& s) {
 
 inline const std::vector<HullStation>& HullStations() {
   static const std::vector<HullStation> stations = {
-      {100, 0.0, 0.0, -0.5, 2.0},  {96, 2.6, 2.2, -0.3, 2.0},   {88, 5.5, 4.6, 0.2, 2.1},
-      {76, 8.5, 7.0, 0.8, 2.2},    {60, 11.5, 9.2, 1.6, 2.3},   {42, 14.0, 11.0, 2.2, 2.5},
-      {20, 16.5, 12.0, 2.4, 2.7},  {-5, 18.5, 12.0, 2.2, 2.9},  {-35, 18.5, 11.0, 1.8, 3.0},
-      {-65, 16.0, 9.5, 1.5, 3.0},  {-90, 12.5, 8.0, 1.2, 3.0},  {-100, 11.0, 7.0, 1.0, 3.0}};
+      {100, 0.0, 0.0, -0.5, 2.0},  {96, 2.6, 2.2, -0.3, 2.0},  {88, 5.5, 4.6, 0.2, 2.1},   {76, 8.5, 7.0, 0.8, 2.2},
+      {60, 11.5, 9.2, 1.6, 2.3},   {42, 14.0, 11.0, 2.2, 2.5}, {20, 16.5, 12.0, 2.4, 2.7}, {-5, 18.5, 12.0, 2.2, 2.9},
+      {-35, 18.5, 11.0, 1.8, 3.0}, {-65, 16.0, 9.5, 1.5, 3.0}, {-90, 12.5, 8.0, 1.2, 3.0}, {-100, 11.0, 7.0, 1.0, 3.0}};
   return stations;
 }
 
@@ -68,7 +67,7 @@ inline double RingAngle(int i, int segments) { return -kPi / 2 + 2 * kPi * i / s
 
 inline void AddHull(MeshBuilder& mesh) {
   constexpr int kSegments = 24;
-  const std::vector<double> zs = {100, 98, 95, 91, 86, 80, 73, 65, 56, 46,
+  const std::vector<double> zs = {100, 98, 95, 91, 86,  80,  73,  65,  56,  46,
                                   35,  22, 8,  -6, -20, -36, -52, -68, -84, -100};
   std::vector<Ring> rings;
   for (double z : zs) {
@@ -85,9 +84,8 @@ inline void AddHull(MeshBuilder& mesh) {
     kAtlasHull.Map(HullTextureS(zs[j]), static_cast<double>(i) / kSegments, u, v);
   });
   // The tail plate between the nacelles.
-  mesh.Cap(rings.back(), {0, 0, -1}, kHullMaterial, [&](int, int, const V3& p, double& u, double& v) {
-    kAtlasDark.Map(0.5 + p.x / 40, 0.5 + p.y / 30, u, v);
-  });
+  mesh.Cap(rings.back(), {0, 0, -1}, kHullMaterial,
+           [&](int, int, const V3& p, double& u, double& v) { kAtlasDark.Map(0.5 + p.x / 40, 0.5 + p.y / 30, u, v); });
 }
 
 inline void AddCanopy(MeshBuilder& mesh) {
@@ -166,17 +164,17 @@ inline void AddDisc(MeshBuilder& mesh, double cx, double cy, double z, double ra
 inline void AddNacelle(MeshBuilder& mesh, double cx) {
   constexpr int kSegments = 14;
   constexpr double cy = -3.5;
-  const std::vector<RadiusKey> keys = {{16, 6.8},  {10, 8.2},  {-8, 9.2},
-                                       {-50, 9.2}, {-84, 8.4}, {-96, 7.8}};
+  const std::vector<RadiusKey> keys = {{16, 6.8}, {10, 8.2}, {-8, 9.2}, {-50, 9.2}, {-84, 8.4}, {-96, 7.8}};
   const std::vector<double> zs = {16, 13, 8, -2, -18, -38, -58, -78, -90, -96};
   AddRoundBody(mesh, cx, cy, keys, zs, kSegments, kAtlasNacelle, kNacelleFront, kNacelleBack);
   // Intake: lip, a short duct seen from within, and the dark compressor face.
   AddAnnulus(mesh, cx, cy, 16, 6.8, 5.2, kSegments, 1, kHullMaterial, kAtlasDark);
-  mesh.Loft({Circle(cx, cy, 16, 5.2, kSegments), Circle(cx, cy, 11, 5.2, kSegments)}, true, kHullMaterial,
-            [&](int j, int i, const V3&, double& u, double& v) {
-              kAtlasDark.Map(static_cast<double>(i) / kSegments, j == 0 ? 0.2 : 0.8, u, v);
-            },
-            MeshBuilder::Facing::kInward);
+  mesh.Loft(
+      {Circle(cx, cy, 16, 5.2, kSegments), Circle(cx, cy, 11, 5.2, kSegments)}, true, kHullMaterial,
+      [&](int j, int i, const V3&, double& u, double& v) {
+        kAtlasDark.Map(static_cast<double>(i) / kSegments, j == 0 ? 0.2 : 0.8, u, v);
+      },
+      MeshBuilder::Facing::kInward);
   AddDisc(mesh, cx, cy, 11, 5.2, kSegments, 1, kHullMaterial, kAtlasDark);
   // Nozzle: petals, rim, the glowing throat and the flame disc deep inside.
   mesh.Loft({Circle(cx, cy, -96, 7.8, kSegments), Circle(cx, cy, -104, 7.0, kSegments)}, true, kHullMaterial,
@@ -184,11 +182,12 @@ inline void AddNacelle(MeshBuilder& mesh, double cx) {
               kAtlasPetals.Map(static_cast<double>(i) / kSegments, j == 0 ? 0.05 : 0.95, u, v);
             });
   AddAnnulus(mesh, cx, cy, -104, 7.0, 5.9, kSegments, -1, kHullMaterial, kAtlasDark);
-  mesh.Loft({Circle(cx, cy, -104, 5.9, kSegments), Circle(cx, cy, -99, 4.6, kSegments)}, true, kGlowMaterial,
-            [&](int j, int i, const V3&, double& u, double& v) {
-              kAtlasThroat.Map(static_cast<double>(i) / kSegments, j == 0 ? 0.05 : 0.95, u, v);
-            },
-            MeshBuilder::Facing::kInward);
+  mesh.Loft(
+      {Circle(cx, cy, -104, 5.9, kSegments), Circle(cx, cy, -99, 4.6, kSegments)}, true, kGlowMaterial,
+      [&](int j, int i, const V3&, double& u, double& v) {
+        kAtlasThroat.Map(static_cast<double>(i) / kSegments, j == 0 ? 0.05 : 0.95, u, v);
+      },
+      MeshBuilder::Facing::kInward);
   AddDisc(mesh, cx, cy, -99, 4.6, kSegments, -1, kGlowMaterial, kAtlasGlow);
 }
 
@@ -204,11 +203,12 @@ inline void AddGunPod(MeshBuilder& mesh, double cx) {
   const std::vector<RadiusKey> barrel = {{100, 2.3}, {95, 2.3}, {94, 1.9}, {80, 1.9}};
   AddRoundBody(mesh, cx, cy, barrel, {100, 95, 94, 80}, kSegments, kAtlasPod, kPodFront, kPodBack);
   AddAnnulus(mesh, cx, cy, 100, 2.3, 1.2, kSegments, 1, kHullMaterial, kAtlasDark);
-  mesh.Loft({Circle(cx, cy, 100, 1.2, kSegments), Circle(cx, cy, 93, 1.2, kSegments)}, true, kHullMaterial,
-            [&](int j, int i, const V3&, double& u, double& v) {
-              kAtlasDark.Map(static_cast<double>(i) / kSegments, j == 0 ? 0.3 : 0.9, u, v);
-            },
-            MeshBuilder::Facing::kInward);
+  mesh.Loft(
+      {Circle(cx, cy, 100, 1.2, kSegments), Circle(cx, cy, 93, 1.2, kSegments)}, true, kHullMaterial,
+      [&](int j, int i, const V3&, double& u, double& v) {
+        kAtlasDark.Map(static_cast<double>(i) / kSegments, j == 0 ? 0.3 : 0.9, u, v);
+      },
+      MeshBuilder::Facing::kInward);
   AddDisc(mesh, cx, cy, 93, 1.2, kSegments, 1, kHullMaterial, kAtlasDark);
 }
 
@@ -220,11 +220,11 @@ inline double AerofoilHalfThickness(double c, double t) {
 // Chord fractions around an aerofoil: over the top from the trailing edge to the
 // leading edge, then back along the bottom.
 inline const std::vector<double>& AerofoilChords() {
-  static const std::vector<double> chords = {1.0,  0.82, 0.62, 0.42, 0.26, 0.13, 0.05,
-                                             0.0,  0.05, 0.13, 0.26, 0.42, 0.62, 0.82};
+  static const std::vector<double> chords = {1.0, 0.82, 0.62, 0.42, 0.26, 0.13, 0.05,
+                                             0.0, 0.05, 0.13, 0.26, 0.42, 0.62, 0.82};
   return chords;
 }
-inline bool AerofoilTop(int i) { return i < 7; }
+inline bool AerofoilTop(int i) { return i < 7; }  // the entries before the leading edge
 
 inline void AddWing(MeshBuilder& mesh, double side) {
   const std::vector<double> spans = {kWingRoot, 24, 40, 60, 74, 88, kWingTip};
@@ -239,8 +239,8 @@ inline void AddWing(MeshBuilder& mesh, double side) {
     for (size_t i = 0; i < chords.size(); ++i) {
       const double c = chords[i];
       const double half = AerofoilHalfThickness(c, thickness);
-      ring.push_back({side * x, camber + (AerofoilTop(static_cast<int>(i)) ? half : -half),
-                      leading + c * (trailing - leading)});
+      ring.push_back(
+          {side * x, camber + (AerofoilTop(static_cast<int>(i)) ? half : -half), leading + c * (trailing - leading)});
     }
     rings.push_back(ring);
   }
@@ -283,9 +283,8 @@ inline void AddFin(MeshBuilder& mesh, double side) {
   mesh.Loft(rings, true, kHullMaterial, [&](int j, int i, const V3&, double& u, double& v) {
     kAtlasFin.Map(chords[i % count], 1 - stations[j], u, v);
   });
-  mesh.Cap(rings.back(), span, kHullMaterial, [&](int, int, const V3&, double& u, double& v) {
-    kAtlasFin.Map(0.5, 0.02, u, v);
-  });
+  mesh.Cap(rings.back(), span, kHullMaterial,
+           [&](int, int, const V3&, double& u, double& v) { kAtlasFin.Map(0.5, 0.02, u, v); });
 }
 
 inline MeshBuilder BuildFighter() {

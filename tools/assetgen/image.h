@@ -105,10 +105,9 @@ class Image {
   // Digits from a 3 x 5 grid, each cell `sx` by `sy` pixels; `flip` turns the text
   // half a turn (for a surface whose texture runs the other way).
   void Digits(const std::string& digits, int x, int y, int sx, int sy, const Rgba& c, bool flip) {
-    static const char* const kGlyphs[10] = {"111101101101111", "010110010010111", "111001111100111",
-                                            "111001111001111", "101101111001001", "111100111001111",
-                                            "111100111101111", "111001010010010", "111101111101111",
-                                            "111101111001111"};
+    static const char* const kGlyphs[10] = {"111101101101111", "010110010010111", "111001111100111", "111001111001111",
+                                            "101101111001001", "111100111001111", "111100111101111", "111001010010010",
+                                            "111101111101111", "111101111001111"};
     const int n = static_cast<int>(digits.size());
     const int totalW = (n * 4 - 1) * sx, totalH = 5 * sy;
     for (int k = 0; k < n; ++k) {

@@ -24,7 +24,9 @@ struct V3 {
 };
 
 inline double Dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline V3 Cross(const V3& a, const V3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline V3 Cross(const V3& a, const V3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 inline double Length(const V3& a) { return std::sqrt(Dot(a, a)); }
 inline V3 Normalized(const V3& a) {
   const double l = Length(a);
@@ -103,8 +105,8 @@ class MeshBuilder {
         V3 hint = p - centroids[j];
         if (Length(hint) < 1e-9) {
           // A ring shrunk to a point: the tip looks out along the axis.
-          hint = j == 0 ? centroids[0] - centroids[std::min(1, rows - 1)]
-                        : centroids[j] - centroids[std::max(j - 1, 0)];
+          hint =
+              j == 0 ? centroids[0] - centroids[std::min(1, rows - 1)] : centroids[j] - centroids[std::max(j - 1, 0)];
         }
         if (facing == Facing::kInward) hint = -hint;
         V3 n = Cross(around, along);

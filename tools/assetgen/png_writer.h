@@ -59,8 +59,8 @@ inline void WriteMatch(BitWriter& bits, int length, int distance) {
                                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
   static constexpr std::array<int, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                                        2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-  static constexpr std::array<int, 30> kDistBase = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                                    33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+  static constexpr std::array<int, 30> kDistBase = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                                    33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                                     1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
   static constexpr std::array<int, 30> kDistExtra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                                      6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
@@ -165,6 +165,15 @@ inline int Paeth(int a, int b, int c) {
   return pb <= pc ? b : c;
 }
 
+// The five PNG row filters: none, left, up, average, Paeth.
+inline int Predict(int filter, int left, int up, int upLeft) {
+  if (filter == 1) return left;
+  if (filter == 2) return up;
+  if (filter == 3) return (left + up) / 2;
+  if (filter == 4) return Paeth(left, up, upLeft);
+  return 0;
+}
+
 // Rows filtered with whichever of the five filters gives the smallest sum of
 // absolute differences, the usual heuristic for photographic and drawn images alike.
 inline std::vector<uint8_t> FilterRows(const uint8_t* pixels, int width, int height, int channels) {
@@ -184,14 +193,7 @@ inline std::vector<uint8_t> FilterRows(const uint8_t* pixels, int width, int hei
         const int a = x >= channels ? row[x - channels] : 0;
         const int b = up ? up[x] : 0;
         const int c = (up && x >= channels) ? up[x - channels] : 0;
-        int predicted = 0;
-        switch (filter) {
-          case 1: predicted = a; break;
-          case 2: predicted = b; break;
-          case 3: predicted = (a + b) / 2; break;
-          case 4: predicted = Paeth(a, b, c); break;
-          default: break;
-        }
+        const int predicted = Predict(filter, a, b, c);
         const uint8_t value = static_cast<uint8_t>(row[x] - predicted);
         candidate[x] = value;
         score += value < 128 ? value : 256 - value;
@@ -214,9 +216,9 @@ inline std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& pixels, int wi
   std::vector<uint8_t> header;
   PutBigEndian(header, static_cast<uint32_t>(width));
   PutBigEndian(header, static_cast<uint32_t>(height));
-  header.push_back(8);                            // bits per channel
-  header.push_back(channels == 4 ? 6 : 2);        // colour type: RGBA or RGB
-  header.insert(header.end(), {0, 0, 0});         // deflate, adaptive filtering, no interlace
+  header.push_back(8);                      // bits per channel
+  header.push_back(channels == 4 ? 6 : 2);  // colour type: RGBA or RGB
+  header.insert(header.end(), {0, 0, 0});   // deflate, adaptive filtering, no interlace
   PutChunk(png, "IHDR", header);
   const std::vector<uint8_t> filtered = FilterRows(pixels.data(), width, height, channels);
   std::vector<uint8_t> zlib = {0x78, 0x01};

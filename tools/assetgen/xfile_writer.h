@@ -74,8 +74,8 @@ class XFileText {
     text += std::string(indent) + std::to_string(faceCount) + ";\n";
     for (size_t i = 0; i < faceCount; ++i) {
       const Face& f = mesh.faces[i];
-      text += std::string(indent) + "3;" + std::to_string(f.a) + "," + std::to_string(f.b) + "," +
-              std::to_string(f.c) + ";" + Separator(i, faceCount);
+      text += std::string(indent) + "3;" + std::to_string(f.a) + "," + std::to_string(f.b) + "," + std::to_string(f.c) +
+              ";" + Separator(i, faceCount);
     }
   }
 
