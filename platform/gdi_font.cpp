@@ -17,3 +17,9 @@ HFONT CreateFontA(int height, int width, int /*escapement*/, int /*orientation*/
   }
   return description;
 }
+
+BOOL DeleteObject(HFONT font) {
+  if (font == nullptr) return FALSE;
+  delete font;
+  return TRUE;
+}

@@ -102,6 +102,15 @@ int CreateGraphics(HWND window, int fullScreen) {
 }
 
 void ReleaseGraphics() {
+  // The font draws with the device, so it goes first.
+  if (HudFont != nullptr) {
+    HudFont->Release();
+    HudFont = nullptr;
+  }
+  if (HudGdiFont != nullptr) {
+    DeleteObject(HudGdiFont);
+    HudGdiFont = nullptr;
+  }
   if (Device != nullptr) {
     Device->Release();
     Device = nullptr;

@@ -11,6 +11,11 @@
 #include "platform/device_readback.h"
 #include "platform/win32.h"
 
+// Allocations that the system's GL and D-Bus libraries keep until exit are theirs, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libLLVM\nleak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libGLX_mesa.so\n";
+}
+
 namespace {
 
 constexpr const char* kClass = "GRAPHICSTEST";
@@ -65,6 +70,8 @@ TEST_F(GraphicsTest, OnAWindowItMakesTheDeviceAndTheHudFont) {
   ReleaseGraphics();
   EXPECT_EQ(Device, nullptr);
   EXPECT_EQ(Direct3DObject, nullptr);
+  EXPECT_EQ(HudFont, nullptr) << "the font goes with its device";
+  EXPECT_EQ(HudGdiFont, nullptr);
 }
 
 TEST_F(GraphicsTest, FullScreenDrawsAt1024By768) {
