@@ -9,42 +9,73 @@ void FreeBolt(Bolt* bolt) {
   delete bolt;
 }
 
+// Moves and ages the bolt; false when it has outlived its lifetime and is freed, so
+// that the stretch of its last frame is not tested.
+bool Fly(Bolt* bolt, float dt, Vec3* start, Vec3* end) {
+  *start = bolt->position;
+  MoveAlongAxis(bolt, 2, dt * bolt->speed);
+  *end = bolt->position;
+  bolt->age += dt;
+  if (bolt->age > bolt->lifetime) {
+    FreeBolt(bolt);
+    return false;
+  }
+  return true;
+}
+
+// The hit ship loses the bolt's damage and is destroyed once its hull is no longer above
+// 0 (its id returned, else -1); the bolt is spent either way.
+int32_t Strike(Bolt* bolt, Ship* ship) {
+  ship->hull -= bolt->damage;
+  int32_t destroyed = -1;
+  if (!(ship->hull > 0.0f)) {
+    destroyed = ship->id;
+    DestroyShip(ship);
+  }
+  FreeBolt(bolt);
+  return destroyed;
+}
+
 }  // namespace
 
 int32_t UpdateBolt(Bolt* bolt, float dt) {
-  const Vec3 start = bolt->position;
-  MoveAlongAxis(bolt, 2, dt * bolt->speed);
-  const Vec3 end = bolt->position;
-  bolt->age += dt;
-  // The stretch of the last frame is not tested.
-  if (bolt->age > bolt->lifetime) {
-    FreeBolt(bolt);
-    return -1;
-  }
-
+  Vec3 start, end;
+  if (!Fly(bolt, dt, &start, &end)) return -1;
   for (Ship* ship = ShipList.head; ship;) {
     Ship* following = ship->next;  // the hit may destroy the ship
-    if (TestBoltHit(start, end, ship)) {
-      ship->hull -= bolt->damage;
-      int32_t destroyed = -1;
-      if (!(ship->hull > 0.0f)) {
-        destroyed = ship->id;
-        DestroyShip(ship);
-      }
-      FreeBolt(bolt);
-      return destroyed;
-    }
+    if (TestBoltHit(start, end, ship)) return Strike(bolt, ship);
     ship = following;
   }
   return -1;
 }
 
+int32_t UpdateBoltAmong(Bolt* bolt, float dt, ShipSpheres* spheres) {
+  Vec3 start, end;
+  if (!Fly(bolt, dt, &start, &end)) return -1;
+  for (size_t from = 0;;) {
+    const size_t i = FindSphereHit(*spheres, from, end);
+    // Every ship scanned up to and including the one found is one pre-test.
+    FrameStats.LineSphereTests += static_cast<int32_t>(i < spheres->count ? i + 1 - from : i - from);
+    if (i == spheres->count) return -1;
+    Ship* ship = spheres->ships[i];
+    if (TestBoltAgainstMesh(start, end, ship)) {
+      const int32_t destroyed = Strike(bolt, ship);
+      if (destroyed != -1) StrikeShipSphere(spheres, i);  // ids start at 1
+      return destroyed;
+    }
+    from = i + 1;
+  }
+}
+
 bool TestBoltHit(const Vec3& start, const Vec3& end, const Ship* ship) {
   ++FrameStats.LineSphereTests;
   // Only the end point is pre-tested, against a sphere about the model's origin.
-  const Vec3 d = end - ship->position;
-  if (!(D3DXVec3Dot(&d, &d) < ship->radius * ship->radius)) return false;
+  const Vec3& p = ship->position;
+  if (!EndInsideSphere(end, p.x, p.y, p.z, ship->radius * ship->radius)) return false;
+  return TestBoltAgainstMesh(start, end, ship);
+}
 
+bool TestBoltAgainstMesh(const Vec3& start, const Vec3& end, const Ship* ship) {
   ++FrameStats.LineObjectTests;
   if (!ship->mesh) return false;
 

@@ -10,14 +10,19 @@ namespace {
 
 constexpr int32_t kPlayerShipId = 1;  // the first ship ever made
 
+// Kept from frame to frame so that its arrays are not allocated again.
+ShipSpheres shipSpheres;
+
 }  // namespace
 
 void BoltPass(float dt) {
+  if (!BoltList.head) return;
+  GatherShipSpheres(&shipSpheres);  // the ships stand still until the ship pass
   for (Bolt* bolt = BoltList.head; bolt;) {
     Bolt* following = bolt->next;  // the bolt may be freed below
     IsVisible(bolt);
     // Should the player's ship ever be destroyed, nothing may use it afterwards.
-    if (UpdateBolt(bolt, dt) == kPlayerShipId) PlayerShip = nullptr;
+    if (UpdateBoltAmong(bolt, dt, &shipSpheres) == kPlayerShipId) PlayerShip = nullptr;
     ++FrameStats.boltsUpdated;
     bolt = following;
   }

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "app/frame_timer.h"
+#include "app/keyboard.h"
+#include "app/process_objects.h"
 #include "support/world_fixture.h"
 #include "world/random.h"
 
@@ -244,4 +247,40 @@ TEST_F(WorldTest, ResetWorldEmptiesTheListsAndRestartsTheIds) {
   EXPECT_EQ(PlayerShip, nullptr);
   EXPECT_EQ(NextShipId, 1);
   EXPECT_EQ(CreateShip()->id, 1);
+}
+
+TEST_F(WorldTest, ProcessObjectsAreMadeWithThePlayersShipFirst) {
+  FrameTimer* const savedTimer = Timer;
+  SceneObject* const savedCamera = Camera;
+  SceneObject* const savedIndicator = TargetIndicator;
+  KeyboardHolderType* const savedKeyboard = KeyboardHolder;
+
+  ConstructProcessObjects();
+  ASSERT_NE(Timer, nullptr);
+  EXPECT_GT(Timer->frequency, 0);  // started
+  EXPECT_GT(Timer->previous, 0);
+  EXPECT_NE(KeyboardHolder, nullptr);
+  for (const SceneObject* object : {Camera, TargetIndicator}) {
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->world, IdentityMatrix());
+    EXPECT_EQ(object->position, Vec3(0, 0, 0));
+    EXPECT_EQ(object->mesh, nullptr);
+    EXPECT_EQ(object->radius, -1.0f);
+    EXPECT_EQ(object->visible, 1);
+  }
+  EXPECT_NE(Camera, TargetIndicator);
+  ASSERT_NE(PlayerShip, nullptr);
+  EXPECT_EQ(PlayerShip->id, 1);
+  EXPECT_EQ(ShipList.head, PlayerShip);
+  EXPECT_EQ(ShipList.tail, PlayerShip);
+  EXPECT_EQ(PlayerShip->aiControlled, 0);
+
+  delete Timer;
+  delete Camera;
+  delete TargetIndicator;
+  delete KeyboardHolder;
+  Timer = savedTimer;
+  Camera = savedCamera;
+  TargetIndicator = savedIndicator;
+  KeyboardHolder = savedKeyboard;
 }

@@ -1,0 +1,30 @@
+#pragma once
+// Every ship's bounding sphere in ShipList order, packed into arrays for the bolt pass.
+// The pre-test of every bolt against every ship then scans memory in order instead of
+// chasing list links; the ships do not move during the pass, and one that a bolt
+// destroys is struck out, so the scan meets the same ships in the same order as a walk
+// of the list would.
+#include <cstddef>
+#include <vector>
+
+#include "world/ship.h"
+
+struct ShipSpheres {
+  std::vector<float> x, y, z;
+  std::vector<float> radiusSquared;  // radius * radius, as the pre-test compares it
+  std::vector<Ship*> ships;
+  size_t count = 0;
+};
+
+// Copies the spheres of every ship in ShipList; the arrays grow only when the fleet does.
+void GatherShipSpheres(ShipSpheres* spheres);
+// The first index from `from` on whose sphere holds end strictly inside, or count.
+size_t FindSphereHit(const ShipSpheres& spheres, size_t from, const Vec3& end);
+// Strikes out entry i (its ship is being destroyed), keeping the order of the rest.
+void StrikeShipSphere(ShipSpheres* spheres, size_t i);
+
+// The pre-test itself: the end point strictly inside the sphere about the ship's position.
+inline bool EndInsideSphere(const Vec3& end, float x, float y, float z, float radiusSquared) {
+  const float dx = end.x - x, dy = end.y - y, dz = end.z - z;
+  return dx * dx + dy * dy + dz * dz < radiusSquared;
+}
