@@ -6,7 +6,7 @@
 namespace {
 
 constexpr size_t kHeaderBytes = 128;  // magic and header
-constexpr uint32_t kMaxSide = 16384;
+constexpr uint32_t kMaxSide = 8192;  // as for the other formats
 
 constexpr uint32_t kPixelAlpha = 0x1;
 constexpr uint32_t kPixelFourCc = 0x4;

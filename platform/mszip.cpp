@@ -11,7 +11,9 @@ constexpr size_t kWindow = 32768;
 // Unpacked files larger than this are refused rather than risked in memory.
 constexpr uint64_t kMaxUnpacked = uint64_t{1} << 30;
 
-uint32_t ReadU32(const uint8_t* at) { return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24; }
+uint32_t ReadU32(const uint8_t* at) {
+  return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
+}
 uint16_t ReadU16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 
 bool Fail(std::string* reason, const char* text) {
@@ -35,8 +37,7 @@ class Inflater {
   bool Block(const uint8_t* in, size_t inSize, const uint8_t* dictionary, size_t dictionarySize, uint8_t* out,
              size_t outSize) {
     if (inflateReset(&stream) != Z_OK) return false;
-    if (dictionarySize > 0 &&
-        inflateSetDictionary(&stream, dictionary, static_cast<uInt>(dictionarySize)) != Z_OK)
+    if (dictionarySize > 0 && inflateSetDictionary(&stream, dictionary, static_cast<uInt>(dictionarySize)) != Z_OK)
       return false;
     stream.next_in = const_cast<Bytef*>(in);
     stream.avail_in = static_cast<uInt>(inSize);

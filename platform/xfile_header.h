@@ -13,9 +13,7 @@ struct XFileHeader {
   XEncoding encoding = XEncoding::kText;
   int floatBits = 32;  // width of binary floats: 32 or 64
 
-  bool Compressed() const {
-    return encoding == XEncoding::kCompressedText || encoding == XEncoding::kCompressedBinary;
-  }
+  bool Compressed() const { return encoding == XEncoding::kCompressedText || encoding == XEncoding::kCompressedBinary; }
   bool Binary() const { return encoding == XEncoding::kBinary || encoding == XEncoding::kCompressedBinary; }
 };
 

@@ -190,8 +190,7 @@ class Merger {
       materials->push_back(std::move(m));
     }
     if (materials->size() < count)
-      return Bad(*list, "names " + std::to_string(count) + " materials but holds " +
-                            std::to_string(materials->size()));
+      return Bad(*list, "names " + std::to_string(count) + " materials but holds " + std::to_string(materials->size()));
     // Faces past the list take its last entry: a single entry colours them all.
     uint32_t index = 0;
     for (size_t f = 0; f < faces; ++f) {

@@ -21,8 +21,8 @@ struct XMergedMesh {
   std::vector<Vec3> normals;
   std::vector<std::array<float, 2>> uvs;
   std::vector<D3DCOLOR> colors;
-  std::vector<uint32_t> indices;    // three per triangle
-  std::vector<DWORD> attributes;    // one per triangle: the index into `materials`
+  std::vector<uint32_t> indices;  // three per triangle
+  std::vector<DWORD> attributes;  // one per triangle: the index into `materials`
   std::vector<XMeshMaterial> materials;
   size_t meshCount = 0;
 

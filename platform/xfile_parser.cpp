@@ -1,5 +1,6 @@
 #include "platform/xfile_parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -53,8 +54,8 @@ std::string Lower(std::string_view text) {
 bool NameLike(const XToken& t) {
   // Keywords spelt in a name's place are taken as names ("STRING String;").
   return t.kind == XTokenKind::kName ||
-         (!t.text.empty() && (t.kind == XTokenKind::kPrimitive || t.kind == XTokenKind::kArray ||
-                              t.kind == XTokenKind::kTemplate));
+         (!t.text.empty() &&
+          (t.kind == XTokenKind::kPrimitive || t.kind == XTokenKind::kArray || t.kind == XTokenKind::kTemplate));
 }
 
 bool IsSeparator(const XToken& t) { return t.kind == XTokenKind::kSemicolon || t.kind == XTokenKind::kComma; }
@@ -79,13 +80,14 @@ class Parser {
   bool SkipObjectBody(size_t start);
   bool ParseMembers(const XTemplate& type, XDataObject* object, int typeDepth);
   bool ReadNumber(XPrimitive type, double* value);
+  bool ReadNumbers(XPrimitive type, uint64_t count, std::vector<double>* out);
   bool ReadString(std::string* value);
   bool TextSeparators();
 
   XTokenStream& tokens;
   XTemplateRegistry& templates;
   std::string reason;
-  uint64_t budget;  // member values and structures still allowed, against blow-up
+  uint64_t budget;                                 // member values and structures still allowed, against blow-up
   std::vector<uint32_t> sizes[kMaxTypeDepth + 1];  // scalar member values per nesting level
   XFile* file = nullptr;
 
@@ -183,7 +185,7 @@ bool Parser::ParseTemplateMember(XTemplate* declared, std::unordered_map<std::st
     XArrayDimension dimension;
     if (size.kind == XTokenKind::kInteger) {
       if (tokens.Binary()) {
-        dimension.fixed = size.integer;
+        dimension.fixed = size.value;
       } else {
         const auto [end, ec] = std::from_chars(size.text.data(), size.text.data() + size.text.size(), dimension.fixed);
         if (ec != std::errc() || end != size.text.data() + size.text.size())
@@ -286,17 +288,30 @@ bool Parser::ParseMembers(const XTemplate& type, XDataObject* object, int typeDe
     const XMember& member = type.members[i];
     uint64_t count = 1;
     for (const XArrayDimension& d : member.dimensions) {
-      count *= d.member >= 0 ? scalars[d.member] : d.fixed;
-      if (count > budget) return Error(tokens.Peek().offset, "array of member '" + member.name + "' is too large");
+      const uint64_t size = d.member >= 0 ? scalars[d.member] : d.fixed;
+      if (size != 0 && count > budget / size)
+        return Error(tokens.Peek().offset, "array of member '" + member.name + "' is too large");
+      count *= size;
     }
     const XTemplate* nested = nullptr;
     if (member.Nested()) {
       nested = templates.Find(member.typeName);
       if (nested == nullptr)
-        return Error(tokens.Peek().offset, "member '" + member.name + "' has the undeclared type '" +
-                                               member.typeName + "'");
+        return Error(tokens.Peek().offset,
+                     "member '" + member.name + "' has the undeclared type '" + member.typeName + "'");
     } else if (member.primitive == XPrimitive::kVoid) {
       return Error(tokens.Peek().offset, "member '" + member.name + "' has no type");
+    }
+
+    // Runs of plain numbers, the bulk of every mesh, are read in one go.
+    const bool run = member.primitive != XPrimitive::kString && !member.dimensions.empty() &&
+                     (nested == nullptr || nested->flatCount > 0);
+    if (run) {
+      const uint64_t values = nested ? count * nested->flatCount : count;
+      if (values > budget) return Error(tokens.Peek().offset, "array of member '" + member.name + "' is too large");
+      budget -= values;
+      if (!ReadNumbers(nested ? nested->flatPrimitive : member.primitive, values, &object->numbers)) return false;
+      continue;
     }
 
     for (uint64_t k = 0; k < count; ++k) {
@@ -313,7 +328,8 @@ bool Parser::ParseMembers(const XTemplate& type, XDataObject* object, int typeDe
         double value = 0;
         if (!ReadNumber(member.primitive, &value)) return false;
         object->numbers.push_back(value);
-        if (member.dimensions.empty()) scalars[i] = value > 0 && value < 4294967296.0 ? static_cast<uint32_t>(value) : 0;
+        if (member.dimensions.empty())
+          scalars[i] = value > 0 && value < 4294967296.0 ? static_cast<uint32_t>(value) : 0;
       }
     }
   }
@@ -323,17 +339,21 @@ bool Parser::ParseMembers(const XTemplate& type, XDataObject* object, int typeDe
 bool Parser::ReadNumber(XPrimitive type, double* value) {
   if (tokens.Binary()) {
     while (listLeft == 0) {
-      const XToken t = tokens.Next();
-      if (IsSeparator(t)) continue;
+      const XToken& t = tokens.Peek();
+      if (IsSeparator(t)) {
+        tokens.Skip();
+        continue;
+      }
       if (t.kind == XTokenKind::kInteger) {
-        *value = type == XPrimitive::kSdword || type == XPrimitive::kSword ? static_cast<int32_t>(t.integer)
-                                                                           : t.integer;
+        *value = type == XPrimitive::kSdword || type == XPrimitive::kSword ? static_cast<int32_t>(t.value) : t.value;
+        tokens.Skip();
         return true;
       }
       if (t.kind != XTokenKind::kIntegerList && t.kind != XTokenKind::kFloatList) return Unexpected(t, "a number");
-      list = t.list;
-      listLeft = t.count;
+      list = t.List();
+      listLeft = t.value;
       listFloat = t.kind == XTokenKind::kFloatList;
+      tokens.Skip();
     }
     --listLeft;
     if (!listFloat) {
@@ -358,7 +378,7 @@ bool Parser::ReadNumber(XPrimitive type, double* value) {
     return true;
   }
 
-  const XToken t = tokens.Next();
+  const XToken& t = tokens.Peek();
   if (t.kind != XTokenKind::kInteger && t.kind != XTokenKind::kFloat) return Unexpected(t, "a number");
   if (t.kind == XTokenKind::kFloat && IsIntegerType(type)) return Error(t.offset, "expected an integer");
   const char* begin = t.text.data();
@@ -378,7 +398,50 @@ bool Parser::ReadNumber(XPrimitive type, double* value) {
     *value = static_cast<double>(v);
   }
   if (result.ec != std::errc() || result.ptr != end) return Error(t.offset, "number out of range");
+  tokens.Skip();
   return TextSeparators();
+}
+
+bool Parser::ReadNumbers(XPrimitive type, uint64_t count, std::vector<double>* out) {
+  // Room for what the rest of the body can hold, never for what a count claims.
+  // Growth stays geometric so that many short runs cost no more than one long one.
+  const uint64_t room = tokens.Left() / (tokens.Binary() ? 4 : 2);
+  const size_t wanted = out->size() + static_cast<size_t>(std::min(count, room));
+  if (wanted > out->capacity()) out->reserve(std::max(wanted, 2 * out->capacity()));
+  const bool isSigned = type == XPrimitive::kSdword || type == XPrimitive::kSword;
+  while (count > 0) {
+    if (tokens.Binary() && listLeft > 0) {
+      // Straight from the list while it lasts.
+      const uint64_t take = std::min<uint64_t>(count, listLeft);
+      if (listFloat && IsIntegerType(type)) return Error(tokens.Peek().offset, "float list where integers belong");
+      for (uint64_t k = 0; k < take; ++k) {
+        if (!listFloat) {
+          uint32_t v;
+          std::memcpy(&v, list, 4);
+          out->push_back(isSigned ? static_cast<double>(static_cast<int32_t>(v)) : v);
+          list += 4;
+        } else if (tokens.FloatBits() == 64) {
+          double v;
+          std::memcpy(&v, list, 8);
+          out->push_back(v);
+          list += 8;
+        } else {
+          float v;
+          std::memcpy(&v, list, 4);
+          out->push_back(v);
+          list += 4;
+        }
+      }
+      listLeft -= static_cast<uint32_t>(take);
+      count -= take;
+      continue;
+    }
+    double value = 0;
+    if (!ReadNumber(type, &value)) return false;
+    out->push_back(value);
+    --count;
+  }
+  return true;
 }
 
 bool Parser::ReadString(std::string* value) {
@@ -395,11 +458,11 @@ bool Parser::TextSeparators() {
   bool any = false;
   bool lastComma = false;
   while (IsSeparator(tokens.Peek())) {
-    const XToken t = tokens.Next();
-    const bool comma = t.kind == XTokenKind::kComma;
-    if (comma && lastComma) return Error(t.offset, "two commas in a row leave out a value");
+    const bool comma = tokens.Peek().kind == XTokenKind::kComma;
+    if (comma && lastComma) return Error(tokens.Peek().offset, "two commas in a row leave out a value");
     lastComma = comma;
     any = true;
+    tokens.Skip();
   }
   if (!any) return Unexpected(tokens.Peek(), "';' or ',' after the value");
   return true;
@@ -427,6 +490,17 @@ const XTemplate* XTemplateRegistry::Find(std::string_view name) const {
 }
 
 void XTemplateRegistry::Add(XTemplate declared) {
+  declared.flatCount = 0;
+  declared.flatPrimitive = XPrimitive::kVoid;
+  bool flat = !declared.members.empty();
+  for (const XMember& m : declared.members) {
+    flat = flat && !m.Nested() && m.dimensions.empty() && m.primitive != XPrimitive::kString &&
+           m.primitive != XPrimitive::kVoid && m.primitive == declared.members[0].primitive;
+  }
+  if (flat) {
+    declared.flatPrimitive = declared.members[0].primitive;
+    declared.flatCount = static_cast<uint32_t>(declared.members.size());
+  }
   const std::string key = Lower(declared.name);
   auto found = byName.find(key);
   if (found != byName.end()) {
@@ -439,6 +513,10 @@ void XTemplateRegistry::Add(XTemplate declared) {
 
 bool ParseXFile(const uint8_t* data, size_t size, XTemplateRegistry* templates, XFile* out, std::string* reason) {
   *out = XFile{};
+  if (size > 0xFFFFFFFFu) {
+    if (reason) *reason = "file is too large";
+    return false;
+  }
   std::string why;
   auto fail = [&](const std::string& text) {
     if (reason) *reason = text;

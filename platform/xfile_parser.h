@@ -20,7 +20,7 @@ struct XArrayDimension {
 struct XMember {
   std::string name;
   XPrimitive primitive = XPrimitive::kVoid;
-  std::string typeName;  // a template's name when the member is a nested structure
+  std::string typeName;                     // a template's name when the member is a nested structure
   std::vector<XArrayDimension> dimensions;  // empty for a single value
   bool Nested() const { return !typeName.empty(); }
 };
@@ -28,6 +28,10 @@ struct XMember {
 struct XTemplate {
   std::string name;
   std::vector<XMember> members;
+  // When every member is a single number of one type (Vector, ColorRGBA):
+  // that type and the member count, so arrays of it are read in one run.
+  XPrimitive flatPrimitive = XPrimitive::kVoid;
+  uint32_t flatCount = 0;
 };
 
 // The templates known while reading a file: the standard ones plus those the

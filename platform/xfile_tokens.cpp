@@ -48,13 +48,13 @@ struct Keyword {
 };
 
 constexpr Keyword kKeywords[] = {
-    {"template", XTokenKind::kTemplate, XPrimitive::kVoid}, {"array", XTokenKind::kArray, XPrimitive::kVoid},
-    {"WORD", XTokenKind::kPrimitive, XPrimitive::kWord},    {"DWORD", XTokenKind::kPrimitive, XPrimitive::kDword},
-    {"FLOAT", XTokenKind::kPrimitive, XPrimitive::kFloat},  {"DOUBLE", XTokenKind::kPrimitive, XPrimitive::kDouble},
-    {"CHAR", XTokenKind::kPrimitive, XPrimitive::kChar},    {"UCHAR", XTokenKind::kPrimitive, XPrimitive::kUchar},
-    {"BYTE", XTokenKind::kPrimitive, XPrimitive::kUchar},   {"SWORD", XTokenKind::kPrimitive, XPrimitive::kSword},
-    {"SDWORD", XTokenKind::kPrimitive, XPrimitive::kSdword}, {"ULONGLONG", XTokenKind::kPrimitive, XPrimitive::kDword},
-    {"STRING", XTokenKind::kPrimitive, XPrimitive::kString}, {"LPSTR", XTokenKind::kPrimitive, XPrimitive::kString},
+    {"template", XTokenKind::kTemplate, XPrimitive::kVoid},   {"array", XTokenKind::kArray, XPrimitive::kVoid},
+    {"WORD", XTokenKind::kPrimitive, XPrimitive::kWord},      {"DWORD", XTokenKind::kPrimitive, XPrimitive::kDword},
+    {"FLOAT", XTokenKind::kPrimitive, XPrimitive::kFloat},    {"DOUBLE", XTokenKind::kPrimitive, XPrimitive::kDouble},
+    {"CHAR", XTokenKind::kPrimitive, XPrimitive::kChar},      {"UCHAR", XTokenKind::kPrimitive, XPrimitive::kUchar},
+    {"BYTE", XTokenKind::kPrimitive, XPrimitive::kUchar},     {"SWORD", XTokenKind::kPrimitive, XPrimitive::kSword},
+    {"SDWORD", XTokenKind::kPrimitive, XPrimitive::kSdword},  {"ULONGLONG", XTokenKind::kPrimitive, XPrimitive::kDword},
+    {"STRING", XTokenKind::kPrimitive, XPrimitive::kString},  {"LPSTR", XTokenKind::kPrimitive, XPrimitive::kString},
     {"CSTRING", XTokenKind::kPrimitive, XPrimitive::kString}, {"UNICODE", XTokenKind::kPrimitive, XPrimitive::kString},
     {"VOID", XTokenKind::kPrimitive, XPrimitive::kVoid},
 };
@@ -92,9 +92,13 @@ XTokenStream::XTokenStream(const uint8_t* data, size_t size, bool binary, int fl
 
 XToken XTokenStream::Next() {
   XToken current = ahead;
-  // An error or the end repeats forever rather than reading past it.
-  if (current.kind != XTokenKind::kEnd && current.kind != XTokenKind::kError) ahead = Read();
+  Skip();
   return current;
+}
+
+void XTokenStream::Skip() {
+  // An error or the end repeats forever rather than reading past it.
+  if (ahead.kind != XTokenKind::kEnd && ahead.kind != XTokenKind::kError) ahead = Read();
 }
 
 std::string XTokenStream::Where(size_t offset) const {
@@ -113,7 +117,7 @@ XToken XTokenStream::Fail(size_t offset, const char* why) {
   at = size;
   XToken t;
   t.kind = XTokenKind::kError;
-  t.offset = offset;
+  t.offset = static_cast<uint32_t>(offset);
   return t;
 }
 
@@ -130,7 +134,7 @@ XToken XTokenStream::ReadText() {
     break;
   }
   XToken t;
-  t.offset = at;
+  t.offset = static_cast<uint32_t>(at);
   if (at >= size) return t;
 
   const uint8_t c = data[at];
@@ -233,7 +237,7 @@ XToken XTokenStream::ReadText() {
 
 XToken XTokenStream::ReadBinary() {
   XToken t;
-  t.offset = at;
+  t.offset = static_cast<uint32_t>(at);
   if (at >= size) return t;
   if (size - at < 2) return Fail(at, "file ends inside a token");
   const uint16_t code = ReadU16(data + at);
@@ -245,8 +249,8 @@ XToken XTokenStream::ReadBinary() {
     if (left < 4) return false;
     const uint64_t n = ReadU32(data + at);
     if (n * elementBytes > left - 4) return false;
-    t.count = static_cast<uint32_t>(n);
-    t.list = data + at + 4;
+    t.value = static_cast<uint32_t>(n);
+    t.text = std::string_view(reinterpret_cast<const char*>(data + at + 4), static_cast<size_t>(n * elementBytes));
     at += 4 + static_cast<size_t>(n * elementBytes);
     return true;
   };
@@ -260,8 +264,6 @@ XToken XTokenStream::ReadBinary() {
     case kBinName:
       if (!counted(1)) return Fail(t.offset, "name runs past the end of the file");
       t.kind = XTokenKind::kName;
-      t.text = std::string_view(reinterpret_cast<const char*>(t.list), t.count);
-      t.list = nullptr;
       return t;
     case kBinString: {
       if (!counted(1)) return Fail(t.offset, "string runs past the end of the file");
@@ -271,14 +273,12 @@ XToken XTokenStream::ReadBinary() {
         return Fail(t.offset, "string not ended by ';' or ','");
       at += 2;
       t.kind = XTokenKind::kString;
-      t.text = std::string_view(reinterpret_cast<const char*>(t.list), t.count);
-      t.list = nullptr;
       return t;
     }
     case kBinInteger:
       if (left < 4) return Fail(t.offset, "integer runs past the end of the file");
       t.kind = XTokenKind::kInteger;
-      t.integer = ReadU32(data + at);
+      t.value = ReadU32(data + at);
       at += 4;
       return t;
     case kBinGuid:

@@ -12,11 +12,11 @@ enum class XTokenKind : uint8_t {
   kError,
   kName,
   kString,
-  kInteger,      // text: `text` holds the digits; binary: `integer`
-  kFloat,        // text only: `text` holds the number
+  kInteger,  // text: `text` holds the digits; binary: `value`
+  kFloat,    // text only: `text` holds the number
   kGuid,
-  kIntegerList,  // binary only: `count` 32-bit values at `list`
-  kFloatList,    // binary only: `count` floats of the stream's float width at `list`
+  kIntegerList,  // binary only: `value` 32-bit integers at List()
+  kFloatList,    // binary only: `value` floats of the stream's float width at List()
   kOpenBrace,
   kCloseBrace,
   kOpenBracket,
@@ -45,23 +45,28 @@ enum class XPrimitive : uint8_t {
 
 struct XToken {
   XTokenKind kind = XTokenKind::kEnd;
-  std::string_view text;  // names, strings and text numbers; views into the stream's bytes
   XPrimitive primitive = XPrimitive::kVoid;
-  uint32_t integer = 0;
-  const uint8_t* list = nullptr;
-  uint32_t count = 0;
-  size_t offset = 0;  // where the token starts
+  uint32_t value = 0;   // binary: an integer's value, or a list's element count
+  uint32_t offset = 0;  // where the token starts
+  // Names, strings and text numbers; for a binary list, its elements' bytes.
+  // Views into the stream's bytes.
+  std::string_view text;
+
+  const uint8_t* List() const { return reinterpret_cast<const uint8_t*>(text.data()); }
 };
 
-// One pass over a body, with one token of look-ahead. The bytes must outlive it.
+// One pass over a body of less than 4 GiB, with one token of look-ahead. The
+// bytes must outlive it.
 class XTokenStream {
  public:
   // `reportBase` is added to binary offsets in Where(): 16 when the body follows
   // the header in the file itself, 0 for an unpacked body.
   XTokenStream(const uint8_t* data, size_t size, bool binary, int floatBits, size_t reportBase);
 
-  const XToken& Peek() { return ahead; }
+  const XToken& Peek() const { return ahead; }
   XToken Next();
+  void Skip();                               // Next() without the copy
+  size_t Left() const { return size - at; }  // bytes not yet read past the look-ahead
   bool Binary() const { return binary; }
   int FloatBits() const { return floatBits; }
   const char* ErrorText() const { return error; }  // why the last kError token came

@@ -190,12 +190,13 @@ struct CorpusTexture {
 
 const CorpusTexture kCorpusTextures[] = {
     {"dxsdk-legacy/Media/Tiger", "tiger.bmp", 256, 256},
-    {"dxsdk-legacy/Media/misc", "ball.dds", 256, 256},                 // 32-bit uncompressed
-    {"dxsdk-legacy/Media/Dwarf", "Pack.dds", 256, 256},                // DXT1
-    {"dxsdk-legacy/Media/Dwarf", "Lobby\\LobbyCube.dds", 256, 256},    // DXT1 cube map: its first face
+    {"dxsdk-legacy/Media/misc", "ball.dds", 256, 256},               // 32-bit uncompressed
+    {"dxsdk-legacy/Media/Dwarf", "Pack.dds", 256, 256},              // DXT1
+    {"dxsdk-legacy/Media/Dwarf", "Lobby\\LobbyCube.dds", 256, 256},  // DXT1 cube map: its first face
     {"dxsdk-legacy/Direct3D/EffectParam", "car2_diff.tga", 1024, 1024},
     {"assimp/test/models/X", ".\\\\test.png", 512, 512},
-    {"assimp/test/models/X", "C:\\\\code\\\\sourceforge\\\\kwxport\\\\trunkMerged\\\\test\\\\data\\\\top.tga", 256, 256},
+    {"assimp/test/models/X", "C:\\\\code\\\\sourceforge\\\\kwxport\\\\trunkMerged\\\\test\\\\data\\\\top.tga", 256,
+     256},
     {"dxsdk-legacy/Media/Lobby", "LobbyXNeg.jpg", 512, 512},  // the file is lobbyxneg.JPG
     {"dxsdk-legacy/Media/misc", "earth\\\\earth.bmp", 512, 256},
 };
@@ -251,7 +252,7 @@ const NameCase kNames[] = {
     {"\\textures\\flat.dds", 3},
     {"Same.dds", 4},
     {"same.dds", 5},
-    {"SAME.DDS", 4},  // no exact match: the first in sorted order
+    {"SAME.DDS", 4},               // no exact match: the first in sorted order
     {"C:\\textures\\tex.dds", 0},  // only the base name is looked for, and it is not in the working directory
     {"art\\missing.dds", 0},
     {"missing\\tex.dds", 0},

@@ -40,7 +40,9 @@ struct Loaded {
   }
 
   bool Ok() const { return SUCCEEDED(result) && mesh != nullptr; }
-  const D3DXMATERIAL& Material(DWORD i) const { return static_cast<const D3DXMATERIAL*>(materials->GetBufferPointer())[i]; }
+  const D3DXMATERIAL& Material(DWORD i) const {
+    return static_cast<const D3DXMATERIAL*>(materials->GetBufferPointer())[i];
+  }
   Vec3 Component(DWORD vertex, int offset) const {
     Vec3 v;
     std::memcpy(&v, mesh->vertexData.data() + size_t{vertex} * FvfStride(mesh->fvf) + offset, sizeof v);
@@ -65,9 +67,9 @@ struct Loaded {
 
 std::unique_ptr<Loaded> LoadBytes(const std::string& bytes) {
   auto out = std::make_unique<Loaded>();
-  out->result = D3DXLoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), D3DXMESH_SYSTEMMEM, nullptr,
-                                          &out->adjacency, &out->materials, &out->materialCount, &out->mesh,
-                                          &out->reason);
+  out->result =
+      D3DXLoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), D3DXMESH_SYSTEMMEM, nullptr,
+                                &out->adjacency, &out->materials, &out->materialCount, &out->mesh, &out->reason);
   return out;
 }
 
@@ -86,8 +88,8 @@ void ExpectNear(const Vec3& actual, const Vec3& expected, float eps = 1e-5f) {
   EXPECT_NEAR(actual.z, expected.z, eps);
 }
 
-#define REQUIRE_CORPUS(path)                          \
-  do {                                                \
+#define REQUIRE_CORPUS(path)                                       \
+  do {                                                             \
     if ((path).empty()) GTEST_SKIP() << "the .x corpus is absent"; \
   } while (false)
 
@@ -241,12 +243,11 @@ TEST(XFileCorpus, TextureNamesAreKeptAsWritten) {
 }
 
 TEST(XFileCorpus, MalformedAndMeshlessFilesFail) {
-  for (const char* file :
-       {"assimp/test/models/invalid/empty.x", "assimp/test/models/X/malformed_vertex_count.x",
-        "dxsdk-legacy/Direct3D/StateManager/Media/scene.x", "wine-d3dxof-tests/bad_type_cmp.x",
-        "wine-d3dxof-tests/bad_version_0102.x", "wine-d3dxof-tests/parse_error_no_newline.x",
-        "wine-d3dxof-tests/buffer_multi_commas_txt64.x", "wine-d3dxof-tests/empty_txt64.x",
-        "wine-d3dxof-tests/empty_tzip64.x", "wine-d3dxof-tests/object_header_txt64.x"}) {
+  for (const char* file : {"assimp/test/models/invalid/empty.x", "assimp/test/models/X/malformed_vertex_count.x",
+                           "dxsdk-legacy/Direct3D/StateManager/Media/scene.x", "wine-d3dxof-tests/bad_type_cmp.x",
+                           "wine-d3dxof-tests/bad_version_0102.x", "wine-d3dxof-tests/parse_error_no_newline.x",
+                           "wine-d3dxof-tests/buffer_multi_commas_txt64.x", "wine-d3dxof-tests/empty_txt64.x",
+                           "wine-d3dxof-tests/empty_tzip64.x", "wine-d3dxof-tests/object_header_txt64.x"}) {
     SCOPED_TRACE(file);
     const auto path = CorpusFile(file);
     REQUIRE_CORPUS(path);
@@ -630,15 +631,15 @@ AnimationSet { Animation { { tri } AnimationKey { 0; 1; 0; 3; 1.0, 2.0, 3.0;;; }
 TEST(XFileMerge, OutputsMayBeLeftOut) {
   const std::string file = std::string("xof 0303txt 0032\n") + kTriangle;
   ID3DXMesh* mesh = nullptr;
-  ASSERT_EQ(D3DXLoadMeshFromXInMemory(file.data(), static_cast<DWORD>(file.size()), D3DXMESH_MANAGED, nullptr,
-                                      nullptr, nullptr, nullptr, &mesh),
+  ASSERT_EQ(D3DXLoadMeshFromXInMemory(file.data(), static_cast<DWORD>(file.size()), D3DXMESH_MANAGED, nullptr, nullptr,
+                                      nullptr, nullptr, &mesh),
             S_OK);
   ASSERT_NE(mesh, nullptr);
   EXPECT_EQ(mesh->GetOptions(), D3DXMESH_MANAGED);
   mesh->Release();
   DWORD count = 0;
-  EXPECT_EQ(D3DXLoadMeshFromXInMemory(file.data(), static_cast<DWORD>(file.size()), D3DXMESH_MANAGED, nullptr,
-                                      nullptr, nullptr, &count, nullptr),
+  EXPECT_EQ(D3DXLoadMeshFromXInMemory(file.data(), static_cast<DWORD>(file.size()), D3DXMESH_MANAGED, nullptr, nullptr,
+                                      nullptr, &count, nullptr),
             S_OK);
   EXPECT_EQ(count, 1u);
 }

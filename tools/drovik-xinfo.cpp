@@ -61,7 +61,8 @@ std::string DescribeTexture(const char* name) {
   if (name == nullptr) return "no texture";
   IDirect3DTexture8* texture = nullptr;
   std::string text = std::string("texture \"") + name + "\"";
-  if (FAILED(D3DXCreateTextureFromFileA(nullptr, name, &texture)) || texture == nullptr) return text + " (does not load)";
+  if (FAILED(D3DXCreateTextureFromFileA(nullptr, name, &texture)) || texture == nullptr)
+    return text + " (does not load)";
   text += " (loads, " + std::to_string(texture->width) + "x" + std::to_string(texture->height) + ")";
   texture->Release();
   return text;
@@ -76,10 +77,11 @@ void PrintSubsets(ID3DXMesh* mesh, ID3DXBuffer* materialBuffer, DWORD materialCo
   InFolder folder(std::filesystem::path(file).parent_path());
   for (DWORD i = 0; i < materialCount; ++i) {
     const D3DMATERIAL8& m = materials[i].MatD3D;
-    std::printf("    %u: %u faces, diffuse %.3f %.3f %.3f %.3f, specular %.3f %.3f %.3f power %.3f, emissive %.3f %.3f %.3f, %s\n",
-                i, faces[i], m.Diffuse.r, m.Diffuse.g, m.Diffuse.b, m.Diffuse.a, m.Specular.r, m.Specular.g,
-                m.Specular.b, m.Power, m.Emissive.r, m.Emissive.g, m.Emissive.b,
-                DescribeTexture(materials[i].pTextureFilename).c_str());
+    std::printf(
+        "    %u: %u faces, diffuse %.3f %.3f %.3f %.3f, specular %.3f %.3f %.3f power %.3f, emissive %.3f %.3f %.3f, "
+        "%s\n",
+        i, faces[i], m.Diffuse.r, m.Diffuse.g, m.Diffuse.b, m.Diffuse.a, m.Specular.r, m.Specular.g, m.Specular.b,
+        m.Power, m.Emissive.r, m.Emissive.g, m.Emissive.b, DescribeTexture(materials[i].pTextureFilename).c_str());
   }
 }
 
@@ -139,8 +141,8 @@ bool Report(const std::string& file) {
   DWORD materialCount = 0;
   ID3DXMesh* mesh = nullptr;
   std::string reason;
-  if (FAILED(LoadMeshFromXFile(file.c_str(), D3DXMESH_SYSTEMMEM, nullptr, &adjacency, &materials, &materialCount,
-                               &mesh, &reason))) {
+  if (FAILED(LoadMeshFromXFile(file.c_str(), D3DXMESH_SYSTEMMEM, nullptr, &adjacency, &materials, &materialCount, &mesh,
+                               &reason))) {
     std::printf("%s: does not load: %s\n", file.c_str(), reason.c_str());
     return false;
   }
