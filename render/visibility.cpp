@@ -20,9 +20,9 @@ void IsVisible(SceneObject* object) {
   const Vec3 d = object->position - player->position;
   const Vec3 right = player->world.Row(0), up = player->world.Row(1), forward = player->world.Row(2);
   // The coordinates are rounded to float; the sums and products against them are not.
-  const double z = D3DXVec3Dot(&d, &forward);
-  const double y = D3DXVec3Dot(&d, &up);
-  const double x = D3DXVec3Dot(&d, &right);
+  const double z = DotRoundedOnce(d, forward);
+  const double y = DotRoundedOnce(d, up);
+  const double x = DotRoundedOnce(d, right);
   const double r = object->radius;
 
   // Every test is written so that a NaN fails it.

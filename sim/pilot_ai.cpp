@@ -32,7 +32,8 @@ Ship* AcquireTarget(const Ship* seeker) {
 }  // namespace
 
 uint32_t DecidePilotTurns(float x, float y, float z) {
-  const float lateral = std::sqrt(x * x + y * y);
+  // Distance from the line of flight, and below the bearing, summed in double and kept as floats.
+  const float lateral = static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
   uint32_t bits = 0;
   if (z * kFireCone > lateral) bits |= kFire;
   if (z * kNoTurnCone > lateral) return bits;
@@ -41,9 +42,9 @@ uint32_t DecidePilotTurns(float x, float y, float z) {
   // line of flight behind (or on) the ship: it has no bearing, so pull up.
   if (!(lateral != 0.0f)) return bits | kPitchUp;
 
-  const float inverse = 1.0f / lateral;
-  const float bx = x * inverse;
-  const float by = y * inverse;
+  const double inverse = 1.0 / lateral;
+  const float bx = static_cast<float>(x * inverse);
+  const float by = static_cast<float>(y * inverse);
   if (by > kTurnBearing) bits |= kPitchUp;
   if (by < -kTurnBearing) bits |= kPitchDown;
   if (bx > kTurnBearing) bits |= kYawRight;
@@ -83,7 +84,7 @@ void SteerPilot(PilotBrain* brain, Ship* ship, float dt) {
 
   const Vec3 d = brain->target->position - ship->position;
   const Vec3 right = ship->world.Row(0), up = ship->world.Row(1), forward = ship->world.Row(2);
-  const uint32_t bits = DecidePilotTurns(D3DXVec3Dot(&d, &right), D3DXVec3Dot(&d, &up), D3DXVec3Dot(&d, &forward));
+  const uint32_t bits = DecidePilotTurns(DotRoundedOnce(d, right), DotRoundedOnce(d, up), DotRoundedOnce(d, forward));
 
   // The volley leaves along the nose as it was before this pass's turns.
   if (bits & kFire) FireVolley(ship);

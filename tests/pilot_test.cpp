@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PilotDecisionsPrecondition, TheBearingComponentsAreTheFloatsMeant) {
   for (const Bearing& b : {kX02, kX04}) {
-    const float lateral = std::sqrt(b.x * b.x + b.y * b.y);
+    const float lateral =
+        static_cast<float>(std::sqrt(static_cast<double>(b.x) * b.x + static_cast<double>(b.y) * b.y));
     EXPECT_EQ(lateral, 1.0f);
   }
   EXPECT_GT(static_cast<double>(0.2f), 0.2);

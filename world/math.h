@@ -63,6 +63,12 @@ inline Vec3 Cross(const Vec3& a, const Vec3& b) {
 
 inline float D3DXVec3Length(const Vec3* a) { return std::sqrt(a->x * a->x + a->y * a->y + a->z * a->z); }
 inline float D3DXVec3Dot(const Vec3* a, const Vec3* b) { return a->x * b->x + a->y * b->y + a->z * b->z; }
+// The dot product summed in double precision and rounded to float once: a coordinate in
+// another object's frame that decisions compare against thresholds.
+inline float DotRoundedOnce(const Vec3& a, const Vec3& b) {
+  return static_cast<float>(static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
+                            static_cast<double>(a.z) * b.z);
+}
 inline Vec3* D3DXVec3Cross(Vec3* out, const Vec3* a, const Vec3* b) {
   *out = Cross(*a, *b);
   return out;
