@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr uint32_t kNone = 0xFFFFFFFFu;
 // Indices are 32-bit with 0xFFFFFFFF kept free as "none".
 constexpr uint64_t kMaxVertices = 0xFFFFFFFEu;
 
@@ -84,6 +83,30 @@ bool IsIdentity(const Mat4& m) {
     for (int j = 0; j < 4; ++j)
       if (m.m[i][j] != (i == j ? 1.0f : 0.0f)) return false;
   return true;
+}
+
+// A vertex with one particular normal; +0 and -0 count as the same value.
+struct CopyKey {
+  uint32_t vertex, x, y, z;
+  bool operator==(const CopyKey&) const = default;
+};
+
+struct CopyKeyHash {
+  size_t operator()(const CopyKey& k) const {
+    uint64_t h = k.vertex;
+    for (uint32_t part : {k.x, k.y, k.z}) h = (h ^ part) * 0x100000001B3ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
+
+CopyKey KeyOf(uint32_t vertex, const Vec3& normal) {
+  auto bits = [](float f) {
+    f += 0.0f;
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+  };
+  return {vertex, bits(normal.x), bits(normal.y), bits(normal.z)};
 }
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
@@ -272,8 +295,7 @@ class Merger {
     for (uint32_t& c : corner) c += static_cast<uint32_t>(base);
     if (normalData) {
       std::vector<bool> assigned(vertexCount, false);
-      std::vector<uint32_t> firstCopy(vertexCount, kNone);
-      std::vector<uint32_t> nextCopy;  // per copy made, in order
+      std::unordered_map<CopyKey, uint32_t, CopyKeyHash> copies;  // (vertex, normal) -> its copy
       for (size_t k = 0; k < faces.corners.size(); ++k) {
         const uint32_t v = faces.corners[k];
         const Vec3& normal = normals[normalFaces.corners[k]];
@@ -283,17 +305,14 @@ class Merger {
           continue;
         }
         if (out.normals[base + v] == normal) continue;
-        uint32_t* link = &firstCopy[v];
-        while (*link != kNone && !(out.normals[*link] == normal)) link = &nextCopy[*link - base - vertexCount];
-        if (*link == kNone) {
-          *link = static_cast<uint32_t>(out.positions.size());
-          nextCopy.push_back(kNone);
+        const auto [copy, made] = copies.try_emplace(KeyOf(v, normal), static_cast<uint32_t>(out.positions.size()));
+        if (made) {
           out.positions.push_back(out.positions[base + v]);
           out.normals.push_back(normal);
           out.uvs.push_back(out.uvs[base + v]);
           out.colors.push_back(out.colors[base + v]);
         }
-        corner[k] = *link;
+        corner[k] = copy->second;
       }
     }
 

@@ -552,6 +552,30 @@ Mesh quad {
   EXPECT_EQ(loaded->Uv(5), (std::vector<float>{1.0f, 1.0f}));
 }
 
+TEST(XFileMerge, AVertexWithManyNormalsGetsOneCopyPerNormal) {
+  // A fan around vertex 0 whose faces have the normals A, B, C and B again
+  // (written with a negative zero, which is the same value).
+  auto loaded = LoadText(R"(
+Mesh fan {
+ 5; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;, -1.0;0.0;0.0;, 0.0;-1.0;0.0;;
+ 4; 3;0,1,2;, 3;0,2,3;, 3;0,3,4;, 3;0,4,1;;
+ MeshNormals {
+  4; 0.0;0.0;1.0;, 0.0;1.0;0.0;, 1.0;0.0;0.0;, -0.0;1.0;0.0;;
+  4; 3;0,0,0;, 3;1,1,1;, 3;2,2,2;, 3;3,3,3;;
+ }
+})");
+  ASSERT_TRUE(loaded->Ok()) << loaded->reason;
+  // Copies in the order corners need them: 5 = (0, B), 6 = (2, B), 7 = (0, C), 8 = (3, C), 9 = (4, B), 10 = (1, B).
+  ASSERT_EQ(loaded->mesh->GetNumVertices(), 11u);
+  EXPECT_EQ(loaded->Face(0), (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(loaded->Face(1), (std::vector<uint32_t>{5, 6, 3}));
+  EXPECT_EQ(loaded->Face(2), (std::vector<uint32_t>{7, 8, 4}));
+  EXPECT_EQ(loaded->Face(3), (std::vector<uint32_t>{5, 9, 10}));
+  ExpectNear(loaded->Normal(5), {0, 1, 0});
+  ExpectNear(loaded->Normal(7), {1, 0, 0});
+  ExpectNear(loaded->Position(10), {1, 0, 0});
+}
+
 TEST(XFileMerge, PolygonsAreFannedFromTheirFirstCorner) {
   std::string twenty = "Mesh ring {\n 20;\n";
   for (int i = 0; i < 20; ++i) {
