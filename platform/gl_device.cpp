@@ -424,6 +424,7 @@ HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DTexture8* newTexture) {
     newTexture = nullptr;
     result = D3DERR_INVALIDCALL;
   }
+  if (newTexture == texture) return result;
   if (newTexture != nullptr) newTexture->AddRef();
   if (texture != nullptr) texture->Release();
   texture = newTexture;
