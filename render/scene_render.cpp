@@ -16,6 +16,17 @@ char DistanceText[kHudTextSize];
 char HullText[kHudTextSize];
 Mat4 ViewMatrix;
 
+void DrawModel(const Mat4& world, ID3DXBaseMesh* mesh, const D3DMATERIAL8* materials,
+               IDirect3DTexture8* const* textures, DWORD materialCount) {
+  if (!mesh) return;
+  Device->SetTransform(D3DTS_WORLD, &world);
+  for (DWORD i = 0; i < materialCount; ++i) {
+    Device->SetMaterial(&materials[i]);
+    Device->SetTexture(0, textures[i]);
+    mesh->DrawSubset(i);
+  }
+}
+
 namespace {
 
 int32_t polygons = 0;       // faces drawn for the visible ships, recounted every frame
@@ -35,18 +46,6 @@ char LineObjectHitsText[kHudTextSize];
 
 constexpr D3DCOLOR kHudColor = 0xFFFFFFFF;
 constexpr D3DCOLOR kBackground = 0xFF000000;
-
-// One subset per material; an object without a mesh has no model to draw.
-void DrawModel(const Mat4& world, ID3DXBaseMesh* mesh, const D3DMATERIAL8* materials,
-               IDirect3DTexture8* const* textures, DWORD materialCount) {
-  if (!mesh) return;
-  Device->SetTransform(D3DTS_WORLD, &world);
-  for (DWORD i = 0; i < materialCount; ++i) {
-    Device->SetMaterial(&materials[i]);
-    Device->SetTexture(0, textures[i]);
-    mesh->DrawSubset(i);
-  }
-}
 
 void DrawObject(const SceneObject& object) {
   DrawModel(object.world, object.mesh, object.materials, object.textures, object.materialCount);
