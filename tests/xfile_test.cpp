@@ -260,6 +260,16 @@ TEST(XFileCorpus, MalformedAndMeshlessFilesFail) {
   }
 }
 
+// The count alone condemns it: 178 956 970 vertices cannot fit in 55 bytes.
+TEST(XFileCorpus, AnImpossibleVertexCountFailsAtTheCount) {
+  const auto path = CorpusFile("assimp/test/models/X/malformed_vertex_count.x");
+  REQUIRE_CORPUS(path);
+  const std::vector<uint8_t> bytes = ReadBytes(path);
+  auto loaded = LoadBytes(std::string(bytes.begin(), bytes.end()));
+  EXPECT_TRUE(FAILED(loaded->result));
+  EXPECT_NE(loaded->reason.find("too large"), std::string::npos) << loaded->reason;
+}
+
 // Every proper prefix of a good file lacks its end and must fail, cleanly.
 TEST(XFileCorpus, EveryTruncationOfTheCubeFails) {
   for (const char* file : {"assimp/test/models/X/test_cube_text.x", "assimp/test/models/X/test_cube_binary.x",

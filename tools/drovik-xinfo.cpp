@@ -78,7 +78,7 @@ void PrintSubsets(ID3DXMesh* mesh, ID3DXBuffer* materialBuffer, DWORD materialCo
   for (DWORD i = 0; i < materialCount; ++i) {
     const D3DMATERIAL8& m = materials[i].MatD3D;
     std::printf(
-        "    %u: %u faces, diffuse %.3f %.3f %.3f %.3f, specular %.3f %.3f %.3f power %.3f, emissive %.3f %.3f %.3f, "
+        "    %u: %u faces, diffuse %.3f %.3f %.3f %.3f, specular %.3f %.3f %.3f, power %.3f, emissive %.3f %.3f %.3f, "
         "%s\n",
         i, faces[i], m.Diffuse.r, m.Diffuse.g, m.Diffuse.b, m.Diffuse.a, m.Specular.r, m.Specular.g, m.Specular.b,
         m.Power, m.Emissive.r, m.Emissive.g, m.Emissive.b, DescribeTexture(materials[i].pTextureFilename).c_str());
