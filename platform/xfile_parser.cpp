@@ -286,6 +286,9 @@ bool Parser::ParseMembers(const XTemplate& type, XDataObject* object, int typeDe
 
   for (size_t i = 0; i < type.members.size(); ++i) {
     const XMember& member = type.members[i];
+    // Every member costs, even an empty array, so no template can make work from nothing.
+    if (budget == 0) return Error(tokens.Peek().offset, "data object holds more structure than the file can");
+    --budget;
     uint64_t count = 1;
     for (const XArrayDimension& d : member.dimensions) {
       const uint64_t size = d.member >= 0 ? scalars[d.member] : d.fixed;

@@ -801,6 +801,21 @@ TEST_P(MalformedFile, FailsWithAReason) {
 INSTANTIATE_TEST_SUITE_P(Text, MalformedFile, testing::ValuesIn(kMalformed),
                          [](const testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
 
+// Members that hold nothing still cost: a thousand empty arrays per element
+// cannot turn a small file into millions of steps.
+TEST(XFileMalformed, EmptyMembersCannotMultiplyWork) {
+  std::string text = "xof 0303txt 0032\ntemplate Hollow { DWORD n;";
+  for (int i = 0; i < 1000; ++i) text += " array DWORD a" + std::to_string(i) + "[n];";
+  text += " }\ntemplate Many { DWORD k; array Hollow h[k]; }\nMany { 20000;";
+  for (int i = 0; i < 20000; ++i) text += i + 1 < 20000 ? " 0;," : " 0;;";
+  text += " }\n";
+  XTemplateRegistry templates = XTemplateRegistry::Standard();
+  XFile file;
+  std::string reason;
+  EXPECT_FALSE(ParseXFile(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &templates, &file, &reason));
+  EXPECT_NE(reason.find("structure"), std::string::npos) << reason;
+}
+
 TEST(XFileMalformed, DeepButReasonableFramesStillLoad) {
   auto loaded = LoadText(Nested(40, kTriangle));
   EXPECT_TRUE(loaded->Ok()) << loaded->reason;
