@@ -3,6 +3,12 @@
 
 #include "platform/d3dx_mesh.h"
 #include "platform/fvf_layout.h"
+#include "platform/mesh_revision.h"
+
+uint64_t NextMeshRevision() {
+  static uint64_t last = 0;
+  return ++last;
+}
 
 HRESULT ID3DXBaseMesh::DrawSubset(DWORD attribId) {
   if (device == nullptr) return D3DERR_INVALIDCALL;
@@ -36,7 +42,8 @@ ULONG IDirect3DVertexBuffer8::Release() {
   return 0;
 }
 
-ID3DXMesh::ID3DXMesh(DWORD options, DWORD fvf, IDirect3DDevice8* device) : options(options), fvf(fvf) {
+ID3DXMesh::ID3DXMesh(DWORD options, DWORD fvf, IDirect3DDevice8* device)
+    : options(options), fvf(fvf), revision(NextMeshRevision()) {
   this->device = device;
 }
 
@@ -90,7 +97,7 @@ const MeshGeometry& ID3DXMesh::Geometry() {
 }
 
 BYTE* ID3DXMesh::LockVertices() {
-  ++revision;
+  revision = NextMeshRevision();
   return vertexData.data();
 }
 
@@ -129,5 +136,5 @@ void ID3DXMesh::Changed() {
       r.VertexCount = last - r.VertexStart + 1;
     }
   }
-  ++revision;
+  revision = NextMeshRevision();
 }

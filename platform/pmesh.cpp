@@ -4,6 +4,7 @@
 #include "platform/collapse_order.h"
 #include "platform/d3dx_mesh.h"
 #include "platform/fvf_layout.h"
+#include "platform/mesh_revision.h"
 
 namespace {
 constexpr DWORD kSimplifyByFaces = 2;  // minValue counts faces instead of vertices
@@ -32,7 +33,6 @@ struct ID3DXPMesh::Impl {
   std::vector<D3DXATTRIBUTERANGE> ranges;
   MeshGeometry geometry;
   DWORD built = 0xFFFFFFFFu;  // detail of the data above; none yet
-  uint64_t revision = 1;
 
   void Build();
 };
@@ -69,7 +69,7 @@ void ID3DXPMesh::Impl::Build() {
   geometry.faceCount = written;
   geometry.ranges = ranges.data();
   geometry.rangeCount = rangeCount;
-  geometry.revision = ++revision;
+  geometry.revision = NextMeshRevision();
   built = n;
 }
 
@@ -118,7 +118,7 @@ const MeshGeometry& ID3DXPMesh::Geometry() {
 
 BYTE* ID3DXPMesh::LockVertices() {
   Geometry();
-  impl->geometry.revision = ++impl->revision;
+  impl->geometry.revision = NextMeshRevision();
   return impl->vertexData.data();
 }
 

@@ -1,0 +1,283 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "platform/ray_mesh.h"
+
+namespace {
+
+struct Triangle {
+  Vec3 v0, e1, e2;      // e1 = v1 - v0, e2 = v2 - v0
+  double normalLength;  // |e1 x e2|
+};
+
+struct Vec3d {
+  double x, y, z;
+};
+Vec3d Widen(const Vec3& v) { return {v.x, v.y, v.z}; }
+Vec3d Sub(const Vec3d& a, const Vec3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3d CrossD(const Vec3d& a, const Vec3d& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double DotD(const Vec3d& a, const Vec3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+Vec3 PositionAt(const MeshGeometry& g, uint32_t vertex) {
+  Vec3 p;
+  std::memcpy(&p, g.vertices + size_t{vertex} * g.stride, sizeof p);
+  return p;
+}
+
+// False for a face whose corners lie outside the vertex data.
+bool FaceTriangle(const MeshGeometry& g, DWORD f, Triangle* tri) {
+  const uint32_t* c = g.indices + size_t{f} * 3;
+  if (c[0] >= g.vertexCount || c[1] >= g.vertexCount || c[2] >= g.vertexCount) return false;
+  tri->v0 = PositionAt(g, c[0]);
+  tri->e1 = PositionAt(g, c[1]) - tri->v0;
+  tri->e2 = PositionAt(g, c[2]) - tri->v0;
+  const Vec3d n = CrossD(Widen(tri->e1), Widen(tri->e2));
+  tri->normalLength = std::sqrt(DotD(n, n));
+  return true;
+}
+
+// A ray meeting a face's plane at less than this sine is taken as parallel: its crossing
+// point is lost in rounding.
+constexpr double kMinSine = 1e-6;
+
+struct Ray {
+  Vec3d origin, dir;
+  double length;
+};
+
+// Moller-Trumbore without culling, in double precision so that t is good to far below
+// the padding of the tree's boxes.
+bool HitTriangle(const Triangle& tri, const Ray& ray, double* t, double* u, double* v) {
+  const Vec3d e1 = Widen(tri.e1), e2 = Widen(tri.e2);
+  const Vec3d p = CrossD(ray.dir, e2);
+  const double det = DotD(e1, p);
+  if (!(std::fabs(det) > kMinSine * ray.length * tri.normalLength)) return false;
+  const double inv = 1.0 / det;
+  const Vec3d s = Sub(ray.origin, Widen(tri.v0));
+  const double a = DotD(s, p) * inv;
+  if (!(a >= 0.0 && a <= 1.0)) return false;
+  const Vec3d q = CrossD(s, e1);
+  const double b = DotD(ray.dir, q) * inv;
+  if (!(b >= 0.0 && a + b <= 1.0)) return false;
+  const double d = DotD(e2, q) * inv;
+  if (!(d >= 0.0)) return false;
+  *t = d;
+  *u = a;
+  *v = b;
+  return true;
+}
+
+struct Best {
+  bool hit = false;
+  DWORD face = 0;
+  double t = 0, u = 0, v = 0;
+};
+
+void Offer(const Triangle& tri, DWORD face, const Ray& ray, Best* best) {
+  double t, u, v;
+  if (!HitTriangle(tri, ray, &t, &u, &v)) return;
+  if (best->hit && (t > best->t || (t == best->t && face > best->face))) return;
+  *best = {true, face, t, u, v};
+}
+
+Ray MakeRay(const Vec3& origin, const Vec3& dir) {
+  Ray r{Widen(origin), Widen(dir), 0};
+  r.length = std::sqrt(DotD(r.dir, r.dir));
+  return r;
+}
+
+RayHit Answer(const Best& b) {
+  RayHit h;
+  h.hit = b.hit;
+  h.face = b.face;
+  h.t = static_cast<float>(b.t);
+  h.u = static_cast<float>(b.u);
+  h.v = static_cast<float>(b.v);
+  return h;
+}
+
+// A tree of boxes over the faces, leaves of up to kLeafSize faces, split at the median
+// of the longest axis of the face centres.
+constexpr uint32_t kLeafSize = 4;
+constexpr int kMaxDepth = 64;
+
+struct Node {
+  float lo[3], hi[3];
+  uint32_t first;  // leaf: first entry in order; inner: the second child (the first follows at once)
+  uint32_t count;  // faces in a leaf; 0 for an inner node
+};
+
+struct Tree {
+  uint64_t revision = 0;
+  uint64_t lastUse = 0;
+  std::vector<Node> nodes;
+  std::vector<uint32_t> order;               // face indices, leaves in a row
+  std::vector<Triangle> triangles;           // per entry of order
+  std::vector<Vec3> centres;                 // per face, while building
+  std::vector<std::array<float, 6>> bounds;  // per face, while building
+  float scale = 0;                           // the largest coordinate of any face
+
+  void Build(const MeshGeometry& g) {
+    revision = g.revision;
+    nodes.clear();
+    order.clear();
+    triangles.clear();
+    centres.assign(g.faceCount, Vec3());
+    bounds.assign(g.faceCount, {});
+    Triangle tri;
+    for (DWORD f = 0; f < g.faceCount; ++f)
+      if (FaceTriangle(g, f, &tri)) {
+        const Vec3 a = tri.v0, b = tri.v0 + tri.e1, c = tri.v0 + tri.e2;
+        bounds[f] = {std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z}),
+                     std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})};
+        centres[f] = (a + b + c) * (1.0f / 3.0f);
+        order.push_back(f);
+      }
+    if (order.empty()) return;
+    scale = 0;
+    for (uint32_t f : order)
+      for (int k = 0; k < 6; ++k) scale = std::max(scale, std::fabs(bounds[f][k]));
+    nodes.reserve(2 * order.size() / kLeafSize + 2);
+    Split(0, static_cast<uint32_t>(order.size()), 0);
+    triangles.resize(order.size());
+    for (size_t i = 0; i < order.size(); ++i) FaceTriangle(g, order[i], &triangles[i]);
+  }
+
+  void Split(uint32_t begin, uint32_t end, int depth) {
+    const uint32_t index = static_cast<uint32_t>(nodes.size());
+    nodes.push_back({});
+    Node node{};
+    float cLo[3], cHi[3];
+    for (int k = 0; k < 3; ++k) {
+      node.lo[k] = cLo[k] = std::numeric_limits<float>::infinity();
+      node.hi[k] = cHi[k] = -std::numeric_limits<float>::infinity();
+    }
+    for (uint32_t i = begin; i < end; ++i) {
+      const auto& b = bounds[order[i]];
+      const float c[3] = {centres[order[i]].x, centres[order[i]].y, centres[order[i]].z};
+      for (int k = 0; k < 3; ++k) {
+        node.lo[k] = std::min(node.lo[k], b[k]);
+        node.hi[k] = std::max(node.hi[k], b[k + 3]);
+        cLo[k] = std::min(cLo[k], c[k]);
+        cHi[k] = std::max(cHi[k], c[k]);
+      }
+    }
+    // Grown a little so that rounding never hides a face that the exact test hits.
+    const float pad = 1e-6f * scale + 1e-30f;
+    for (int k = 0; k < 3; ++k) {
+      node.lo[k] -= pad;
+      node.hi[k] += pad;
+    }
+    if (end - begin <= kLeafSize || depth + 1 >= kMaxDepth) {
+      node.first = begin;
+      node.count = end - begin;
+      nodes[index] = node;
+      return;
+    }
+    int axis = 0;
+    for (int k = 1; k < 3; ++k)
+      if (cHi[k] - cLo[k] > cHi[axis] - cLo[axis]) axis = k;
+    const uint32_t mid = begin + (end - begin) / 2;
+    std::nth_element(order.begin() + begin, order.begin() + mid, order.begin() + end, [&](uint32_t a, uint32_t b) {
+      const float ca = axis == 0 ? centres[a].x : axis == 1 ? centres[a].y : centres[a].z;
+      const float cb = axis == 0 ? centres[b].x : axis == 1 ? centres[b].y : centres[b].z;
+      return ca != cb ? ca < cb : a < b;
+    });
+    Split(begin, mid, depth + 1);
+    node.first = static_cast<uint32_t>(nodes.size());
+    node.count = 0;
+    Split(mid, end, depth + 1);
+    nodes[index] = node;
+  }
+
+  // Entry distance of the ray into the node's box, or +inf when it misses within [0, limit].
+  static double Enter(const Node& n, const Ray& ray, const double inv[3], double limit) {
+    const double o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+    double near = 0.0, far = limit;
+    for (int k = 0; k < 3; ++k) {
+      double a = (n.lo[k] - o[k]) * inv[k], b = (n.hi[k] - o[k]) * inv[k];
+      if (a > b) std::swap(a, b);
+      // 0 * inf (a ray in a slab's plane) gives NaN: such an axis does not limit the ray.
+      if (a > near) near = a;
+      if (b < far) far = b;
+    }
+    return near <= far ? near : std::numeric_limits<double>::infinity();
+  }
+
+  Best Trace(const Ray& ray) const {
+    Best best;
+    if (nodes.empty()) return best;
+    const double inv[3] = {1.0 / ray.dir.x, 1.0 / ray.dir.y, 1.0 / ray.dir.z};
+    const double inf = std::numeric_limits<double>::infinity();
+    uint32_t stack[kMaxDepth * 2];
+    int top = 0;
+    if (Enter(nodes[0], ray, inv, inf) == inf) return best;
+    stack[top++] = 0;
+    while (top > 0) {
+      const Node& n = nodes[stack[--top]];
+      if (n.count > 0) {
+        for (uint32_t i = n.first; i < n.first + n.count; ++i) Offer(triangles[i], order[i], ray, &best);
+        continue;
+      }
+      const uint32_t left = static_cast<uint32_t>(&n - nodes.data()) + 1, right = n.first;
+      const double limit = best.hit ? best.t : inf;
+      const double tl = Enter(nodes[left], ray, inv, limit), tr = Enter(nodes[right], ray, inv, limit);
+      // Nearer child on top; boxes entered beyond the best hit so far cannot hold a nearer face.
+      if (tl <= tr) {
+        if (tr != inf) stack[top++] = right;
+        if (tl != inf) stack[top++] = left;
+      } else {
+        if (tl != inf) stack[top++] = left;
+        if (tr != inf) stack[top++] = right;
+      }
+    }
+    return best;
+  }
+};
+
+constexpr int kCachedTrees = 4;
+std::array<Tree, kCachedTrees> trees;
+uint64_t useClock = 0;
+
+}  // namespace
+
+RayHit IntersectReference(const MeshGeometry& geometry, const Vec3& origin, const Vec3& dir) {
+  const Ray ray = MakeRay(origin, dir);
+  Best best;
+  Triangle tri;
+  for (DWORD f = 0; f < geometry.faceCount; ++f)
+    if (FaceTriangle(geometry, f, &tri)) Offer(tri, f, ray, &best);
+  return Answer(best);
+}
+
+RayHit IntersectAccelerated(const MeshGeometry& geometry, const Vec3& origin, const Vec3& dir) {
+  Tree* tree = nullptr;
+  for (Tree& t : trees)
+    if (t.revision == geometry.revision && geometry.revision != 0) tree = &t;
+  if (tree == nullptr) {
+    tree = &*std::min_element(trees.begin(), trees.end(),
+                              [](const Tree& a, const Tree& b) { return a.lastUse < b.lastUse; });
+    tree->Build(geometry);
+  }
+  tree->lastUse = ++useClock;
+  return Answer(tree->Trace(MakeRay(origin, dir)));
+}
+
+HRESULT D3DXIntersect(ID3DXBaseMesh* mesh, const D3DXVECTOR3* rayPos, const D3DXVECTOR3* rayDir, BOOL* hit,
+                      DWORD* faceIndex, float* u, float* v, float* dist) {
+  if (mesh == nullptr || rayPos == nullptr || rayDir == nullptr || hit == nullptr) return D3DERR_INVALIDCALL;
+  const RayHit result = IntersectAccelerated(mesh->Geometry(), *rayPos, *rayDir);
+  *hit = result.hit ? TRUE : FALSE;
+  if (!result.hit) return S_OK;
+  if (faceIndex) *faceIndex = result.face;
+  if (u) *u = result.u;
+  if (v) *v = result.v;
+  if (dist) *dist = result.t;
+  return S_OK;
+}
