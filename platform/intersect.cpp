@@ -114,7 +114,8 @@ struct Node {
 };
 
 struct Tree {
-  uint64_t revision = 0;
+  const MeshGeometry* owner = nullptr;  // the mesh's geometry record: one per mesh
+  uint64_t revision = 0;                // unique across meshes, so a match is never stale
   uint64_t lastUse = 0;
   std::vector<Node> nodes;
   std::vector<uint32_t> order;               // face indices, leaves in a row
@@ -257,12 +258,18 @@ RayHit IntersectReference(const MeshGeometry& geometry, const Vec3& origin, cons
 }
 
 RayHit IntersectAccelerated(const MeshGeometry& geometry, const Vec3& origin, const Vec3& dir) {
+  // The tree of this revision; else the one this mesh had before (a new detail), whose
+  // memory then fits; else the one used longest ago.
   Tree* tree = nullptr;
   for (Tree& t : trees)
-    if (t.revision == geometry.revision && geometry.revision != 0) tree = &t;
+    if (t.owner == &geometry && t.revision == geometry.revision) tree = &t;
   if (tree == nullptr) {
-    tree = &*std::min_element(trees.begin(), trees.end(),
-                              [](const Tree& a, const Tree& b) { return a.lastUse < b.lastUse; });
+    for (Tree& t : trees)
+      if (t.owner == &geometry) tree = &t;
+    if (tree == nullptr)
+      tree = &*std::min_element(trees.begin(), trees.end(),
+                                [](const Tree& a, const Tree& b) { return a.lastUse < b.lastUse; });
+    tree->owner = &geometry;
     tree->Build(geometry);
   }
   tree->lastUse = ++useClock;

@@ -15,5 +15,5 @@ struct RayHit {
 RayHit IntersectReference(const MeshGeometry& geometry, const Vec3& origin, const Vec3& dir);
 
 // Through a bounding-volume tree kept per geometry revision (a few meshes at a time);
-// building a tree reuses the memory of the one it replaces.
+// a mesh whose detail changed gets its new tree in the memory of its old one.
 RayHit IntersectAccelerated(const MeshGeometry& geometry, const Vec3& origin, const Vec3& dir);

@@ -6,6 +6,7 @@
 
 #include "platform/d3dx_mesh.h"
 #include "platform/ray_mesh.h"
+#include "support/allocation_counter.h"
 #include "support/mesh_builder.h"
 #include "support/test_support.h"
 
@@ -170,6 +171,29 @@ TEST(IntersectDetails, ProgressiveMeshIsTestedAtItsCurrentDetail) {
   ASSERT_TRUE(hit);
   EXPECT_FLOAT_EQ(low, IntersectReference(pmesh->Geometry(), origin, dir).t);
   EXPECT_NE(low, full);  // a coarser shell
+  pmesh->Release();
+  sphere->Release();
+}
+
+// Bolts test rays every frame; once a mesh's tree exists, that allocates nothing, and a
+// tree rebuilt for a changed detail reuses the memory of the one before.
+TEST(IntersectDetails, RepeatedTestsAllocateNothing) {
+  ID3DXMesh* sphere = BuildSphere(16, 24);
+  ID3DXPMesh* pmesh = nullptr;
+  ASSERT_EQ(D3DXGeneratePMesh(sphere, nullptr, nullptr, nullptr, 1, D3DXMESHSIMP_VERTEX, &pmesh), S_OK);
+  const Vec3 origin(0.3f, 0.2f, -3), dir(0, 0, 1);
+  BOOL hit = FALSE;
+  float dist = 0;
+  D3DXIntersect(pmesh, &origin, &dir, &hit, nullptr, nullptr, nullptr, &dist);  // builds the tree
+  int allocations = 0;
+  {
+    CountAllocations counter;
+    for (int i = 0; i < 1000; ++i) D3DXIntersect(pmesh, &origin, &dir, &hit, nullptr, nullptr, nullptr, &dist);
+    pmesh->SetNumVertices(100);
+    D3DXIntersect(pmesh, &origin, &dir, &hit, nullptr, nullptr, nullptr, &dist);
+    allocations = counter.count();
+  }
+  EXPECT_EQ(allocations, 0);
   pmesh->Release();
   sphere->Release();
 }

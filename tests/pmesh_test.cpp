@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "platform/d3dx_mesh.h"
+#include "support/allocation_counter.h"
 #include "support/mesh_builder.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -46,16 +48,36 @@ ID3DXMesh* BuildCube() {
   return BuildMesh(v, idx, std::vector<DWORD>(idx.size() / 3, 0));
 }
 
+// A corpus model in the layout the model loader gives it: position, normal, one UV set.
+// Null when the corpus is not there.
+ID3DXMesh* LoadCorpusModel(const char* relative) {
+  const auto file = CorpusFile(relative);
+  ID3DXMesh* mesh = nullptr;
+  if (file.empty() ||
+      FAILED(D3DXLoadMeshFromX(file.c_str(), D3DXMESH_SYSTEMMEM, nullptr, nullptr, nullptr, nullptr, &mesh)))
+    return nullptr;
+  if (mesh->GetFVF() == 0x112) return mesh;
+  ID3DXMesh* clone = nullptr;
+  EXPECT_EQ(mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, 0x112, nullptr, &clone), S_OK);
+  if (!(mesh->GetFVF() & D3DFVF_NORMAL)) D3DXComputeNormals(clone);
+  mesh->Release();
+  return clone;
+}
+
 const Fixture kFixtures[] = {
     {"Sphere", [] { return BuildSphere(12, 16); }},
     {"Cube", BuildCube},
     {"GridWithSeams", [] { return BuildGrid(8, 4, 6); }},
+    {"CorpusTiger", [] { return LoadCorpusModel("dxsdk-legacy/Media/Tiger/tiger.x"); }},
+    {"CorpusBallOfTenMaterials", [] { return LoadCorpusModel("dxsdk-legacy/Media/misc/ball.x"); }},
+    {"CorpusArrowOfTwoMeshes", [] { return LoadCorpusModel("dxsdk-legacy/Media/UI/arrow.x"); }},
 };
 
 class EveryFixture : public testing::TestWithParam<Fixture> {};
 
 TEST_P(EveryFixture, EveryDetailDrawsWellFormedFaces) {
   ID3DXMesh* mesh = GetParam().build();
+  if (mesh == nullptr) GTEST_SKIP() << "corpus not present";
   ID3DXPMesh* pmesh = Generate(mesh);
   ASSERT_NE(pmesh, nullptr);
   ASSERT_EQ(pmesh->GetMinVertices(), 1u);
@@ -102,6 +124,7 @@ TEST_P(EveryFixture, EveryDetailDrawsWellFormedFaces) {
 // data, in the same winding (faces that repeat a vertex draw nothing and may go).
 TEST_P(EveryFixture, FullDetailDrawsTheOriginalFaces) {
   ID3DXMesh* mesh = GetParam().build();
+  if (mesh == nullptr) GTEST_SKIP() << "corpus not present";
   ID3DXPMesh* pmesh = Generate(mesh);
   ASSERT_NE(pmesh, nullptr);
   using Corner = std::array<BYTE, 32>;
@@ -223,6 +246,29 @@ TEST(ProgressiveMesh, GeometryIsRebuiltOnlyWhenTheDetailChangesAndInPlace) {
   pmesh->SetNumVertices(5);
   pmesh->SetNumVertices(pmesh->GetMaxVertices());
   EXPECT_EQ(pmesh->Geometry().faceCount, mesh->GetNumFaces());
+  pmesh->Release();
+  mesh->Release();
+}
+
+// One Up press with a full fleet asks for a new count once per ship, and every frame
+// draws: neither may allocate.
+TEST(ProgressiveMesh, ChangingAndDrawingTheDetailAllocatesNothing) {
+  ID3DXMesh* mesh = BuildSphere(20, 30);
+  ID3DXPMesh* pmesh = Generate(mesh);
+  ASSERT_NE(pmesh, nullptr);
+  pmesh->SetNumVertices(0);
+  int allocations = 0;
+  {
+    CountAllocations counter;
+    for (int ship = 0; ship < 200; ++ship) pmesh->SetNumVertices(pmesh->GetNumVertices() + 100);
+    for (DWORD n = pmesh->GetMaxVertices(); n > 0; n -= std::min<DWORD>(n, 37)) {
+      pmesh->SetNumVertices(n);
+      pmesh->Geometry();
+      pmesh->GetNumFaces();
+    }
+    allocations = counter.count();
+  }
+  EXPECT_EQ(allocations, 0);
   pmesh->Release();
   mesh->Release();
 }
