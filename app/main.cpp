@@ -1,7 +1,12 @@
-#include <cstdio>
+#include "app/process_objects.h"
+#include "app/win_main.h"
 
-// The window and the main loop are not built yet.
-int main() {
-  std::fputs("drovik: the demo is not built yet\n", stderr);
-  return 1;
-}
+namespace {
+
+// The process-wide objects exist before main runs, so the frame timer's first
+// tick measures from here.
+const bool processObjectsMade = (ConstructProcessObjects(), true);
+
+}  // namespace
+
+int main() { return WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, 0); }

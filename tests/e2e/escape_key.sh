@@ -1,0 +1,15 @@
+# The window takes the keyboard when it comes up, so Escape ends the program
+# with exit code 0, with no window manager to give it the focus.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+start_xvfb
+make_workdir with-assets
+printf 'FullScreen 0\nShipCount 20\n' >"$WORKDIR/drovik.cfg"
+start_program
+window=$(wait_for_window)
+sleep 1
+xdotool keydown Escape  # held across several frames: the controls read the key state once per frame
+sleep 0.5
+xdotool keyup Escape
+wait_for_exit 20
+[ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE after Escape, expected 0"

@@ -1,0 +1,157 @@
+# Shared steps of the end-to-end tests (sourced, not run). Each test runs the
+# real program under an X server of its own, in a scratch working directory,
+# and cleans up after itself whatever happens.
+#
+#   source "$(dirname "$0")/lib.sh"
+#   e2e_init "$@"          # program, source dir, artifacts dir
+#   start_xvfb; make_workdir; start_program; wait_for_window ...
+
+set -euo pipefail
+
+e2e_init() {
+  if [ $# -lt 3 ]; then
+    echo "usage: $0 PROGRAM SOURCE_DIR ARTIFACTS_DIR" >&2
+    exit 2
+  fi
+  PROGRAM=$(realpath "$1")
+  SOURCE_DIR=$(realpath "$2")
+  TEST_NAME=$(basename "$0" .sh)
+  ARTIFACTS="$3/$TEST_NAME"
+  rm -rf "$ARTIFACTS"
+  mkdir -p "$ARTIFACTS"
+  XVFB_PID=""
+  PROGRAM_PID=""
+  WORKDIR=""
+  trap e2e_cleanup EXIT
+}
+
+e2e_cleanup() {
+  local status=$?
+  if [ -n "$PROGRAM_PID" ] && kill -0 "$PROGRAM_PID" 2>/dev/null; then
+    kill -KILL "$PROGRAM_PID" 2>/dev/null || true
+    wait "$PROGRAM_PID" 2>/dev/null || true
+  fi
+  if [ -n "$XVFB_PID" ]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+  fi
+  if [ -n "$WORKDIR" ]; then
+    cp "$WORKDIR"/stdout "$WORKDIR"/stderr "$ARTIFACTS"/ 2>/dev/null || true
+    rm -rf "$WORKDIR"
+  fi
+  if [ "$status" -eq 0 ]; then echo "PASS $TEST_NAME"; else echo "FAIL $TEST_NAME (artifacts in $ARTIFACTS)"; fi
+  exit "$status"
+}
+
+fail() {
+  echo "$TEST_NAME: $*" >&2
+  exit 1
+}
+
+# An Xvfb on a display number it chooses itself (-displayfd), exported as DISPLAY.
+# An optional argument gives the screen size (default 1280x1024).
+start_xvfb() {
+  local numberFile="$ARTIFACTS/display"
+  : >"$numberFile"
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$numberFile" >"$ARTIFACTS/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 100); do
+    if [ -s "$numberFile" ]; then
+      export DISPLAY=":$(tr -d '\n' <"$numberFile")"
+      unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+      return 0
+    fi
+    kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start"
+    sleep 0.1
+  done
+  fail "Xvfb gave no display number"
+}
+
+# A scratch working directory; "with-assets" copies the models and textures in.
+make_workdir() {
+  WORKDIR=$(mktemp -d "${TMPDIR:-/tmp}/drovik-e2e-XXXXXX")
+  if [ "${1:-with-assets}" = "with-assets" ]; then
+    cp -r "$SOURCE_DIR/assets/." "$WORKDIR/"
+  fi
+}
+
+start_program() {
+  (cd "$WORKDIR" && exec "$PROGRAM" >stdout 2>stderr) &
+  PROGRAM_PID=$!
+}
+
+# Waits until the program has a visible window and prints its X id.
+wait_for_window() {
+  local id
+  id=$(timeout 30 xdotool search --sync --onlyvisible --pid "$PROGRAM_PID" 2>/dev/null | head -n 1) ||
+    fail "no window appeared; stderr: $(cat "$WORKDIR/stderr" 2>/dev/null)"
+  [ -n "$id" ] || fail "no window appeared"
+  echo "$id"
+}
+
+# "x y width height" of a window's client area, as xwininfo sees it on the screen.
+window_geometry() {
+  xwininfo -id "$1" | awk '
+    /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF}
+    END {print x, y, w, h}'
+}
+
+# Saves the screen area x y w h as ARTIFACTS/NAME.png and prints its number of distinct colours.
+screenshot_colours() {
+  local name=$1 x=$2 y=$3 w=$4 h=$5
+  local file="$ARTIFACTS/$name.png"
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$file"
+  convert "$file" -format "%k" info:
+}
+
+# What a window manager sends when the user clicks a window's close button: a
+# WM_DELETE_WINDOW client message. Spoken in raw X11 protocol by Perl, which
+# every Debian system has, so the tests need no window manager.
+request_close() {
+  local window=$1
+  local number=${DISPLAY#:}
+  number=${number%%.*}
+  perl -MIO::Socket::UNIX -e '
+    my ($socketPath, $window) = @ARGV;
+    my $x = IO::Socket::UNIX->new(Type => SOCK_STREAM, Peer => $socketPath) or die "connect: $!";
+    binmode $x;
+    sub readn { my $n = shift; my $buf = ""; while (length($buf) < $n) { my $got = sysread($x, my $part, $n - length $buf); die "short read" unless $got; $buf .= $part } $buf }
+    syswrite $x, pack("a1 x S S S S x2", "l", 11, 0, 0, 0);
+    my $head = readn(8);
+    die "X refused the connection" unless unpack("C", $head) == 1;
+    readn(4 * unpack("x6 S", $head));
+    sub atom {
+      my $name = shift;
+      my $padded = $name . ("\0" x ((4 - length($name) % 4) % 4));
+      syswrite $x, pack("C C S S x2", 16, 0, 2 + length($padded) / 4, length $name) . $padded;
+      my $reply = readn(32);
+      return unpack("x8 L", $reply);
+    }
+    my $protocols = atom("WM_PROTOCOLS");
+    my $delete = atom("WM_DELETE_WINDOW");
+    my $event = pack("C C S L L L L L L L", 33, 32, 0, $window, $protocols, $delete, 0, 0, 0, 0);
+    syswrite $x, pack("C C S L L", 25, 0, 11, $window, 0) . $event;
+    syswrite $x, pack("C x S", 43, 1);  # GetInputFocus: its reply means the event went out
+    readn(32);
+  ' "/tmp/.X11-unix/X$number" "$window"
+}
+
+# Waits up to the given seconds for the program to end; its exit code goes to EXIT_CODE.
+# (Not in a $(...) subshell: only this shell can wait for its child.)
+wait_for_exit() {
+  local seconds=$1
+  for _ in $(seq $((seconds * 10))); do
+    if ! kill -0 "$PROGRAM_PID" 2>/dev/null; then
+      EXIT_CODE=0
+      wait "$PROGRAM_PID" || EXIT_CODE=$?
+      PROGRAM_PID=""
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the program did not end within $seconds seconds"
+}
+
+# True while the program runs.
+program_running() { kill -0 "$PROGRAM_PID" 2>/dev/null; }

@@ -1,0 +1,18 @@
+# Model files that are not there leave their objects without a model: the
+# program still runs, draws its HUD, and closes normally.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+start_xvfb
+make_workdir no-assets
+printf 'FullScreen 0\nShipCount 5\nModelName nosuch.x\n' >"$WORKDIR/drovik.cfg"
+start_program
+window=$(wait_for_window)
+sleep 2
+program_running || fail "the program ended without its models: $(cat "$WORKDIR/stderr")"
+read -r x y w h <<<"$(window_geometry "$window")"
+colours=$(screenshot_colours window "$x" "$y" "$w" "$h")
+[ "$colours" -gt 1 ] || fail "not even the HUD is drawn"
+
+request_close "$window"
+wait_for_exit 20
+[ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE, expected 0"
