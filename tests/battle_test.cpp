@@ -1,0 +1,154 @@
+#include "sim/battle.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "app/config.h"
+#include "render/visibility.h"
+#include "sim/bolt_flight.h"
+#include "sim/frame_stats.h"
+#include "sim/pilot_ai.h"
+#include "sim/player_controls.h"
+#include "sim/simulation_step.h"
+#include "sim/world_reset.h"
+#include "support/fleet_model.h"
+#include "world/bolt.h"
+#include "world/ship.h"
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+// The frame's simulation step with the bolt pass written as the plain walk of the ship
+// list for every bolt: the oracle for the packed bolt pass.
+void ListWalkStep(float dt) {
+  FrameStats = FrameStatsCounters{};
+  HandlePlayerKeys(dt);
+  for (Bolt* bolt = BoltList.head; bolt;) {
+    Bolt* following = bolt->next;
+    IsVisible(bolt);
+    if (UpdateBolt(bolt, dt) == 1) PlayerShip = nullptr;
+    ++FrameStats.boltsUpdated;
+    bolt = following;
+  }
+  if (AiEnabled) UpdatePilots(dt);
+  ShipPass(dt);
+  if (ShipList.head) ShipList.head->visible = 1;
+}
+
+int CountFleet() {
+  int n = 0;
+  for (const Ship* s = ShipList.head; s; s = s->next) n += s->aiControlled;
+  return n;
+}
+
+}  // namespace
+
+class BattleTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fleet.Loaded()) GTEST_SKIP() << "no fleet model to fight with";
+  }
+  void TearDown() override { ResetWorld(); }
+  LoadedFleetModel fleet;
+};
+
+TEST_F(BattleTest, TheSameSeedGivesTheSameBattle) {
+  const BattleSummary first = RunBattle(200, 2024, &fleet.model, 1000, kDt);
+  const BattleSummary second = RunBattle(200, 2024, &fleet.model, 1000, kDt);
+  const BattleSummary other = RunBattle(200, 2025, &fleet.model, 1000, kDt);
+  EXPECT_EQ(first.hash, second.hash);
+  EXPECT_EQ(first.fleetShipsLeft, second.fleetShipsLeft);
+  EXPECT_EQ(first.boltsLeft, second.boltsLeft);
+  EXPECT_EQ(first.lineSphereTests, second.lineSphereTests);
+  EXPECT_EQ(first.lineObjectHits, second.lineObjectHits);
+  EXPECT_GT(first.lineSphereTests, 0);
+  EXPECT_NE(first.hash, other.hash);
+}
+
+TEST_F(BattleTest, ALongBattleDestroysShipsAndKeepsEverythingFinite) {
+  const int32_t savedShipCount = ShipCount;
+  SceneObject* const savedFleetModel = FleetModel;
+  BuildBattle(200, 77, &fleet.model);
+  EXPECT_EQ(ShipCount, savedShipCount);
+  EXPECT_EQ(FleetModel, savedFleetModel);
+  ASSERT_NE(PlayerShip, nullptr);
+  EXPECT_EQ(PlayerShip->id, 1);
+  EXPECT_EQ(ShipList.tail->id, 201);
+
+  BattleSummary summary;
+  summary.fleetShipsAtStart = 200;
+  RunBattleFrames(10000, kDt, &summary);
+
+  int fleetLeft = 0;
+  std::set<const Ship*> alive;
+  for (const Ship* s = ShipList.head; s; s = s->next) alive.insert(s);
+  for (const Ship* s = ShipList.head; s; s = s->next) {
+    fleetLeft += s->aiControlled;
+    EXPECT_TRUE(s->hull > 0.0f) << s->id;
+    // No target names a destroyed ship.
+    EXPECT_TRUE(!s->target || alive.count(s->target)) << s->id;
+    EXPECT_TRUE(!s->brain->target || alive.count(s->brain->target)) << s->id;
+  }
+  int boltsLeft = 0;
+  for (const Bolt* b = BoltList.head; b; b = b->next) {
+    ++boltsLeft;
+    EXPECT_LE(b->age, b->lifetime);
+  }
+  EXPECT_EQ(summary.frames, 10000);
+  EXPECT_TRUE(summary.allFinite);
+  EXPECT_LT(fleetLeft, 200) << "ships are destroyed";
+  EXPECT_GT(summary.lineObjectHits, 0);
+  EXPECT_GE(summary.lineObjectTests, summary.lineObjectHits);
+  EXPECT_GT(summary.lineSphereTests, summary.lineObjectTests);
+  // Every ship fires at most once in 0.3 s and a bolt lives 1 s: the bolts do not pile up.
+  EXPECT_GT(summary.mostBoltsInFlight, 0);
+  EXPECT_LE(summary.mostBoltsInFlight, 201 * 2 * 4);
+  EXPECT_LE(boltsLeft, 201 * 2 * 4);
+  // The player's ship has no hit model and lives on.
+  ASSERT_EQ(ShipList.head, PlayerShip);
+  EXPECT_EQ(PlayerShip->hull, 65000.0f);
+}
+
+TEST_F(BattleTest, TheBoltPassMeetsTheShipsAsTheListWalkDoes) {
+  constexpr int kFrames = 1500;
+  std::vector<FrameStatsCounters> walked;
+  BuildBattle(200, 31, &fleet.model);
+  for (int i = 0; i < kFrames; ++i) {
+    ListWalkStep(kDt);
+    walked.push_back(FrameStats);
+  }
+  const uint64_t walkedHash = HashWorld();
+  const int walkedFleet = CountFleet();
+
+  BuildBattle(200, 31, &fleet.model);
+  for (int i = 0; i < kFrames; ++i) {
+    StepSimulation(kDt);
+    ASSERT_EQ(FrameStats.LineSphereTests, walked[i].LineSphereTests) << "frame " << i;
+    ASSERT_EQ(FrameStats.LineObjectTests, walked[i].LineObjectTests) << "frame " << i;
+    ASSERT_EQ(FrameStats.LineObjectHits, walked[i].LineObjectHits) << "frame " << i;
+    ASSERT_EQ(FrameStats.boltsUpdated, walked[i].boltsUpdated) << "frame " << i;
+    ASSERT_EQ(FrameStats.visibleObjects, walked[i].visibleObjects) << "frame " << i;
+  }
+  EXPECT_EQ(HashWorld(), walkedHash);
+  EXPECT_EQ(CountFleet(), walkedFleet);
+  EXPECT_LT(walkedFleet, 200) << "no ship was destroyed: the comparison proves little";
+}
+
+TEST(Battle, ShipsWithoutAModelAreNeverHit) {
+  const BattleSummary summary = RunBattle(50, 3, nullptr, 600, kDt);
+  EXPECT_EQ(summary.fleetShipsLeft, 50);
+  EXPECT_EQ(summary.lineObjectHits, 0);
+  EXPECT_GT(summary.boltsUpdated, 0);
+  EXPECT_TRUE(summary.allFinite);
+}
+
+TEST_F(BattleTest, RunBattleLeavesAnEmptyWorld) {
+  RunBattle(20, 5, &fleet.model, 100, kDt);
+  EXPECT_EQ(ShipList.head, nullptr);
+  EXPECT_EQ(BoltList.head, nullptr);
+  EXPECT_EQ(PlayerShip, nullptr);
+  EXPECT_EQ(NextShipId, 1);
+}

@@ -1,0 +1,328 @@
+#include "sim/bolt_flight.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <vector>
+
+#include "sim/frame_stats.h"
+#include "support/plate_mesh.h"
+#include "support/world_fixture.h"
+
+namespace {
+
+int CountBolts() {
+  int n = 0;
+  for (const Bolt* b = BoltList.head; b; b = b->next) ++n;
+  return n;
+}
+
+// A ship carrying the plate, at position, unturned; the plate faces the bolts coming along +z.
+Ship* MakeTargetShip(const PlateModel& plate, const Vec3& position, float radius) {
+  Ship* ship = CreateShip();
+  ship->mesh = plate.mesh;
+  ship->radius = radius;
+  ship->position = position;
+  ship->world.SetRow(3, position);
+  return ship;
+}
+
+// A bolt at start flying along +z (the player's ship, which every test makes first, fires it).
+Bolt* MakeBolt(const Vec3& start) {
+  Bolt* bolt = new Bolt(PlayerShip, Vec3(0, 0, 0));
+  bolt->world = IdentityMatrix();
+  bolt->position = start;
+  bolt->world.SetRow(3, start);
+  return bolt;
+}
+
+}  // namespace
+
+class BoltFlightTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    PlayerShip = CreateShip();
+    PlayerShip->position = Vec3(0, 50000, 0);  // out of the way unless a test moves it
+    PlayerShip->world.SetRow(3, PlayerShip->position);
+  }
+  PlateModel plate{50.0f, 0.0f};
+};
+
+TEST_F(BoltFlightTest, MovesAlongItsForwardAxisAndAges) {
+  Bolt* bolt = new Bolt(PlayerShip, Vec3(0, 0, 0));
+  RotateAboutAxis(bolt, std::numbers::pi_v<float> / 2.0f, 1);  // forward +x
+  EXPECT_EQ(UpdateBolt(bolt, 0.01f), -1);
+  ASSERT_EQ(BoltList.head, bolt);
+  EXPECT_NEAR(bolt->position.x, 200.0f, 1e-3f);
+  EXPECT_NEAR(bolt->position.y, 50000.0f, 1e-3f);
+  EXPECT_NEAR(bolt->position.z, 0.0f, 1e-3f);
+  EXPECT_EQ(bolt->world.Row(3), bolt->position);
+  EXPECT_EQ(bolt->age, 0.01f);
+}
+
+TEST_F(BoltFlightTest, AgeEqualToLifetimeIsStillTestedAndRemovedUntestedTheFrameAfter) {
+  MakeTargetShip(plate, Vec3(0, 0, 100000), 100.0f);
+  Bolt* bolt = MakeBolt(Vec3(0, 0, 0));
+  bolt->age = 0.5f;
+  EXPECT_EQ(UpdateBolt(bolt, 0.5f), -1);
+  EXPECT_EQ(bolt->age, bolt->lifetime);
+  EXPECT_EQ(FrameStats.LineSphereTests, 2);  // both ships
+  EXPECT_EQ(CountBolts(), 1);
+
+  FrameStats = FrameStatsCounters{};
+  EXPECT_EQ(UpdateBolt(bolt, 0.5f), -1);
+  EXPECT_EQ(CountBolts(), 0);
+  EXPECT_EQ(FrameStats.LineSphereTests, 0);
+}
+
+struct PreTestCase {
+  const char* name;
+  Vec3 end;  // relative to the ship, which has radius 100
+  int objectTests;
+};
+
+class SpherePreTest : public BoltFlightTest, public testing::WithParamInterface<PreTestCase> {};
+
+TEST_P(SpherePreTest, TestsOnlyTheEndPointStrictly) {
+  const PreTestCase& c = GetParam();
+  const Vec3 at(1000, 2000, 3000);
+  const Ship* ship = MakeTargetShip(plate, at, 100.0f);
+  TestBoltHit(at + c.end - Vec3(0, 0, 500), at + c.end, ship);
+  EXPECT_EQ(FrameStats.LineSphereTests, 1);
+  EXPECT_EQ(FrameStats.LineObjectTests, c.objectTests);
+}
+
+INSTANTIATE_TEST_SUITE_P(BoltFlight, SpherePreTest,
+                         testing::Values(PreTestCase{"ExactlyAtTheRadius", {100, 0, 0}, 0},
+                                         PreTestCase{"ExactlyAtTheRadiusAhead", {0, 0, 100}, 0},
+                                         PreTestCase{"JustInside", {99.99f, 0, 0}, 1},
+                                         PreTestCase{"Outside", {60, 60, 60}, 0},
+                                         PreTestCase{"AtTheCentre", {0, 0, 0}, 1}),
+                         [](const testing::TestParamInfo<PreTestCase>& info) { return info.param.name; });
+
+struct ReachCase {
+  const char* name;
+  float startZ, endZ;  // along the plate's normal; the plate is at z = 0
+  bool hits;
+};
+
+class SegmentReach : public BoltFlightTest, public testing::WithParamInterface<ReachCase> {};
+
+TEST_P(SegmentReach, HitsOnlyWhenTheMeshLiesWithinTheSegment) {
+  const ReachCase& c = GetParam();
+  const Ship* ship = MakeTargetShip(plate, Vec3(0, 0, 0), 100.0f);
+  EXPECT_EQ(TestBoltHit(Vec3(10, 20, c.startZ), Vec3(10, 20, c.endZ), ship), c.hits);
+  EXPECT_EQ(FrameStats.LineObjectTests, 1);
+  EXPECT_EQ(FrameStats.LineObjectHits, c.hits ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BoltFlight, SegmentReach,
+                         testing::Values(ReachCase{"EndsOnTheMesh", -64, 0, true},
+                                         ReachCase{"EndsJustShort", -64, -0.0625f, false},
+                                         ReachCase{"Crosses", -64, 32, true}, ReachCase{"StartsBeyond", 8, 64, false},
+                                         ReachCase{"StartsOnTheMesh", 0, 64, true},
+                                         ReachCase{"BackFaceToo", 64, -8, true}),
+                         [](const testing::TestParamInfo<ReachCase>& info) { return info.param.name; });
+
+TEST_F(BoltFlightTest, TheSegmentIsCarriedIntoTheTurnedShipsModelSpace) {
+  Ship* ship = MakeTargetShip(plate, Vec3(500, 0, 0), 100.0f);
+  RotateAboutAxis(ship, std::numbers::pi_v<float> / 2.0f, 1);  // the plate now stands in the plane x = 500
+  EXPECT_TRUE(TestBoltHit(Vec3(450, 10, 10), Vec3(520, 10, 10), ship));
+  EXPECT_FALSE(TestBoltHit(Vec3(510, 10, -30), Vec3(510, 10, 30), ship));  // crosses z = 0 beside the plate
+}
+
+TEST_F(BoltFlightTest, NoMeshIsNoHit) {
+  Ship* ship = MakeTargetShip(plate, Vec3(0, 0, 0), 100.0f);
+  ship->mesh = nullptr;
+  EXPECT_FALSE(TestBoltHit(Vec3(0, 0, -10), Vec3(0, 0, 10), ship));
+  EXPECT_EQ(FrameStats.LineObjectTests, 1);
+  EXPECT_EQ(FrameStats.LineObjectHits, 0);
+}
+
+TEST_F(BoltFlightTest, ASegmentThroughTheMeshEndingOutsideTheSphereIsNoHit) {
+  const Ship* ship = MakeTargetShip(plate, Vec3(0, 0, 0), 10.0f);
+  EXPECT_FALSE(TestBoltHit(Vec3(0, 0, -100), Vec3(0, 0, 100), ship));
+  EXPECT_EQ(FrameStats.LineSphereTests, 1);
+  EXPECT_EQ(FrameStats.LineObjectTests, 0);
+}
+
+TEST_F(BoltFlightTest, ThePlayersShipIsNeverHit) {
+  PlayerShip->position = Vec3(0, 0, 0);
+  PlayerShip->world.SetRow(3, PlayerShip->position);
+  EXPECT_FALSE(TestBoltHit(Vec3(0, 0, -100), Vec3(0, 0, 0.5f), PlayerShip));
+  EXPECT_FALSE(TestBoltHit(Vec3(0, 0, -100), Vec3(0, 0, 2.0f), PlayerShip));
+  EXPECT_EQ(FrameStats.LineSphereTests, 2);
+  EXPECT_EQ(FrameStats.LineObjectTests, 1);  // only the end point within one unit
+  EXPECT_EQ(FrameStats.LineObjectHits, 0);
+
+  Bolt* bolt = MakeBolt(Vec3(0, 0, -100));
+  EXPECT_EQ(UpdateBolt(bolt, 0.005f), -1);  // ends right on the player's position
+  EXPECT_EQ(CountBolts(), 1);
+  EXPECT_EQ(PlayerShip->hull, 100.0f);
+}
+
+struct DamageCase {
+  float hull;
+  int hits;
+  bool destroyed;
+};
+
+class BoltDamage : public BoltFlightTest, public testing::WithParamInterface<DamageCase> {};
+
+TEST_P(BoltDamage, DestroysTheShipOnceItsHullIsNoLongerAboveZero) {
+  const DamageCase& c = GetParam();
+  Ship* ship = MakeTargetShip(plate, Vec3(0, 0, 0), 100.0f);
+  ship->hull = c.hull;
+  const int32_t id = ship->id;
+  int32_t result = -1;
+  for (int i = 0; i < c.hits; ++i) {
+    Bolt* bolt = MakeBolt(Vec3(0, 0, -100));
+    result = UpdateBolt(bolt, 0.0075f);  // 150 units: through the plate, ending inside the sphere
+    EXPECT_EQ(CountBolts(), 0) << "the bolt is spent on the hit";
+    if (i + 1 < c.hits) {
+      EXPECT_EQ(result, -1);
+    }
+  }
+  EXPECT_EQ(result, c.destroyed ? id : -1);
+  EXPECT_EQ(ShipList.tail == ship, !c.destroyed);
+  if (!c.destroyed) {
+    EXPECT_EQ(ship->hull, c.hull - 30.0f * static_cast<float>(c.hits));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BoltFlight, BoltDamage,
+                         testing::Values(DamageCase{30, 1, true}, DamageCase{31, 1, false}, DamageCase{100, 3, false},
+                                         DamageCase{100, 4, true}));
+
+TEST_F(BoltFlightTest, OfTwoShipsOnTheSegmentTheOneNearerTheHeadIsHit) {
+  Ship* far = MakeTargetShip(plate, Vec3(0, 0, 90), 150.0f);
+  Ship* near = MakeTargetShip(plate, Vec3(0, 0, 10), 150.0f);
+  far->hull = near->hull = 30.0f;
+  const int32_t farId = far->id;
+  Bolt* bolt = MakeBolt(Vec3(0, 0, -100));
+  EXPECT_EQ(UpdateBolt(bolt, 0.01f), farId);
+  EXPECT_EQ(ShipList.tail, near);
+  EXPECT_EQ(near->hull, 30.0f);
+  EXPECT_EQ(FrameStats.LineObjectHits, 1);
+}
+
+TEST_F(BoltFlightTest, ABoltCanHitTheShipThatFiredIt) {
+  PlateModel ahead(200.0f, 300.0f);  // a plate 300 units in front of its ship's origin
+  Ship* shooter = MakeTargetShip(ahead, Vec3(0, 0, 0), 400.0f);
+  shooter->fireTimer = 1.0f;
+  FireVolley(shooter);
+  ASSERT_EQ(CountBolts(), 2);
+  const int32_t id = shooter->id;
+  EXPECT_EQ(UpdateBolt(BoltList.head, 0.0125f), -1);  // 250 units: through its own plate
+  EXPECT_EQ(shooter->hull, 70.0f);
+  EXPECT_EQ(CountBolts(), 1);
+  shooter->hull = 30.0f;
+  EXPECT_EQ(UpdateBolt(BoltList.head, 0.0125f), id);
+}
+
+TEST_F(BoltFlightTest, AMissLeavesTheBoltInFlight) {
+  Ship* ship = MakeTargetShip(plate, Vec3(0, 0, 0), 100.0f);
+  Bolt* bolt = MakeBolt(Vec3(70, 0, -100));  // beside the plate, ending inside the sphere
+  EXPECT_EQ(UpdateBolt(bolt, 0.0075f), -1);
+  EXPECT_EQ(BoltList.head, bolt);
+  EXPECT_EQ(ship->hull, 100.0f);
+  EXPECT_EQ(FrameStats.LineObjectTests, 1);
+  EXPECT_EQ(FrameStats.LineObjectHits, 0);
+}
+
+struct SphereScanCase {
+  const char* name;
+  int ships;
+  std::vector<int> inside;  // ships whose sphere holds the end point
+  int from;
+  int expected;  // first index found, or ships when none
+};
+
+class SphereScan : public WorldTest, public testing::WithParamInterface<SphereScanCase> {};
+
+TEST_P(SphereScan, FindsTheFirstSphereInListOrderAcrossBlocks) {
+  const SphereScanCase& c = GetParam();
+  for (int i = 0; i < c.ships; ++i) {
+    Ship* ship = CreateShip();
+    ship->radius = 10.0f;
+    ship->position = Vec3(1000.0f * static_cast<float>(i + 1), 0, 0);
+  }
+  const Vec3 end(0, 0, 0);
+  int index = 0;
+  for (Ship* ship = ShipList.head; ship; ship = ship->next, ++index)
+    for (int in : c.inside)
+      if (in == index) ship->position = Vec3(0, 9.99f, 0);
+  ShipSpheres spheres;
+  GatherShipSpheres(&spheres);
+  ASSERT_EQ(spheres.count, static_cast<size_t>(c.ships));
+  EXPECT_EQ(FindSphereHit(spheres, static_cast<size_t>(c.from), end), static_cast<size_t>(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BoltFlight, SphereScan,
+    testing::Values(SphereScanCase{"None", 40, {}, 0, 40}, SphereScanCase{"First", 40, {0, 20}, 0, 0},
+                    SphereScanCase{"EndOfFirstBlock", 40, {15, 16}, 0, 15},
+                    SphereScanCase{"StartOfSecondBlock", 40, {16, 39}, 0, 16},
+                    SphereScanCase{"InTheTail", 40, {37}, 0, 37}, SphereScanCase{"Last", 40, {39}, 0, 39},
+                    SphereScanCase{"FromPastAHit", 40, {3, 30}, 4, 30},
+                    SphereScanCase{"FromInsideABlock", 40, {5, 17}, 6, 17}, SphereScanCase{"Empty", 0, {}, 0, 0},
+                    SphereScanCase{"FewerThanABlock", 5, {4}, 0, 4}),
+    [](const testing::TestParamInfo<SphereScanCase>& info) { return info.param.name; });
+
+TEST_F(BoltFlightTest, TheSphereScanHoldsTheEndPointStrictlyInside) {
+  Ship* edge = MakeTargetShip(plate, Vec3(100, 0, 0), 100.0f);  // the end point lies on its sphere
+  ShipSpheres spheres;
+  GatherShipSpheres(&spheres);
+  EXPECT_EQ(FindSphereHit(spheres, 0, Vec3(0, 0, 0)), spheres.count);
+  edge->position = Vec3(99.99f, 0, 0);
+  GatherShipSpheres(&spheres);
+  EXPECT_EQ(FindSphereHit(spheres, 0, Vec3(0, 0, 0)), 1u);
+}
+
+TEST_F(BoltFlightTest, StrikingOutASphereKeepsTheOthersInOrder) {
+  std::vector<Ship*> ships = {PlayerShip};
+  for (int i = 0; i < 20; ++i) ships.push_back(MakeTargetShip(plate, Vec3(static_cast<float>(i), 0, 0), 5.0f));
+  ShipSpheres spheres;
+  GatherShipSpheres(&spheres);
+  StrikeShipSphere(&spheres, 7);
+  ships.erase(ships.begin() + 7);
+  ASSERT_EQ(spheres.count, ships.size());
+  for (size_t i = 0; i < ships.size(); ++i) {
+    EXPECT_EQ(spheres.ships[i], ships[i]);
+    EXPECT_EQ(spheres.x[i], ships[i]->position.x);
+  }
+}
+
+TEST_F(BoltFlightTest, ThePackedPassCountsAndHitsAsTheWalkDoes) {
+  // Two ships on the segment behind a ship that is missed: the nearer the head is hit,
+  // and every pre-test up to it counts.
+  MakeTargetShip(plate, Vec3(3000, 0, 0), 100.0f);
+  Ship* far = MakeTargetShip(plate, Vec3(0, 0, 90), 150.0f);
+  Ship* near = MakeTargetShip(plate, Vec3(0, 0, 10), 150.0f);
+  far->hull = 30.0f;
+  const int32_t farId = far->id;
+  ShipSpheres spheres;
+  GatherShipSpheres(&spheres);
+  Bolt* bolt = MakeBolt(Vec3(0, 0, -100));
+  EXPECT_EQ(UpdateBoltAmong(bolt, 0.01f, &spheres), farId);
+  EXPECT_EQ(FrameStats.LineSphereTests, 3);  // the player's ship, the missed one, the far one
+  EXPECT_EQ(FrameStats.LineObjectTests, 1);
+  EXPECT_EQ(FrameStats.LineObjectHits, 1);
+  ASSERT_EQ(spheres.count, 3u);
+  EXPECT_EQ(spheres.ships[2], near);  // the destroyed ship is struck out
+
+  FrameStats = FrameStatsCounters{};
+  Bolt* second = MakeBolt(Vec3(0, 0, -100));
+  EXPECT_EQ(UpdateBoltAmong(second, 0.01f, &spheres), -1);
+  EXPECT_EQ(near->hull, 70.0f);
+  EXPECT_EQ(FrameStats.LineSphereTests, 3);
+  EXPECT_EQ(BoltList.head, nullptr);
+
+  FrameStats = FrameStatsCounters{};
+  Bolt* miss = MakeBolt(Vec3(0, 5000, -100));
+  EXPECT_EQ(UpdateBoltAmong(miss, 0.01f, &spheres), -1);
+  EXPECT_EQ(FrameStats.LineSphereTests, 3);
+  EXPECT_EQ(FrameStats.LineObjectTests, 0);
+  EXPECT_EQ(BoltList.head, miss);
+}

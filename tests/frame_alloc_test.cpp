@@ -1,0 +1,187 @@
+// Counts the heap allocations of running frames; this program replaces the global
+// operator new and delete to do so.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "app/frame_timer.h"
+#include "platform/d3dx_mesh.h"
+#include "sim/battle.h"
+#include "sim/frame_update.h"
+#include "sim/simulation_step.h"
+#include "sim/world_reset.h"
+#include "support/fleet_model.h"
+#include "world/bolt.h"
+
+namespace {
+
+bool counting = false;
+long allocations = 0;
+long boltSizedAllocations = 0;
+// Nothrow allocations: this many pass, then this many fail.
+long nothrowPassing = 0;
+long nothrowFailing = 0;
+
+void* Allocate(std::size_t size) {
+  if (counting) {
+    ++allocations;
+    if (size == sizeof(Bolt)) ++boltSizedAllocations;
+  }
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+// Out of line, so that the compiler does not pair a new expression with free.
+[[gnu::noinline]] void Release(void* p) { std::free(p); }
+
+// The first ray test against a mesh builds the mesh's search tree, once; let that happen
+// before counting.
+void PrepareRayTests(const SceneObject& model) {
+  const Vec3 origin(0, 0, -2.0f * model.radius), dir(0, 0, 4.0f * model.radius);
+  BOOL hit = FALSE;
+  float distance = 0;
+  D3DXIntersect(model.mesh, &origin, &dir, &hit, nullptr, nullptr, nullptr, &distance);
+}
+
+int CountBolts() {
+  int n = 0;
+  for (const Bolt* b = BoltList.head; b; b = b->next) ++n;
+  return n;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  void* p = Allocate(size);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (nothrowPassing > 0) {
+    --nothrowPassing;
+  } else if (nothrowFailing > 0) {
+    --nothrowFailing;
+    return nullptr;
+  }
+  return Allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+
+class FrameAllocationTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    counting = false;
+    nothrowPassing = nothrowFailing = 0;
+    ResetWorld();
+  }
+};
+
+TEST_F(FrameAllocationTest, FramesAllocateNothingButBolts) {
+  LoadedFleetModel fleet;
+  if (!fleet.Loaded()) GTEST_SKIP() << "no fleet model to fight with";
+  BuildBattle(200, 11, &fleet.model);
+  BattleSummary summary;
+  RunBattleFrames(60, 1.0f / 60.0f, &summary);  // into the thick of it
+  PrepareRayTests(fleet.model);
+
+  const int boltsBefore = CountBolts();
+  long freedBolts = 0;
+  allocations = boltSizedAllocations = 0;
+  counting = true;
+  for (int frame = 0; frame < 2000; ++frame) {
+    const int before = CountBolts();
+    const long made = boltSizedAllocations;
+    StepSimulation(1.0f / 60.0f);
+    freedBolts += before + (boltSizedAllocations - made) - CountBolts();
+  }
+  counting = false;
+
+  EXPECT_GT(allocations, 0) << "the battle fired no bolt: nothing was measured";
+  EXPECT_EQ(allocations, boltSizedAllocations) << "only bolts are allocated";
+  EXPECT_EQ(boltsBefore + allocations - freedBolts, CountBolts());
+}
+
+TEST_F(FrameAllocationTest, TheWholeFrameUpdateAllocatesNothingOfItsOwn) {
+  LoadedFleetModel fleet;
+  if (!fleet.Loaded()) GTEST_SKIP() << "no fleet model to fight with";
+  FrameTimer timer;
+  SceneObject camera, indicator;
+  FrameTimer* const savedTimer = Timer;
+  SceneObject* const savedCamera = Camera;
+  SceneObject* const savedIndicator = TargetIndicator;
+  Timer = StartTimer(&timer);
+  Camera = &camera;
+  TargetIndicator = &indicator;
+  BuildBattle(200, 12, &fleet.model);
+  PlayerShip->target = ShipList.tail;  // the cockpit view writes the target lines
+  BattleSummary summary;
+  RunBattleFrames(60, 1.0f / 60.0f, &summary);
+  PrepareRayTests(fleet.model);
+
+  allocations = boltSizedAllocations = 0;
+  counting = true;
+  for (int frame = 0; frame < 200; ++frame) UpdateFrame();
+  counting = false;
+  EXPECT_EQ(allocations, boltSizedAllocations);
+
+  Timer = savedTimer;
+  Camera = savedCamera;
+  TargetIndicator = savedIndicator;
+}
+
+struct FailureCase {
+  const char* name;
+  long passing, failing;
+  int bolts;
+  float firstX;  // gun of the first bolt left in the list
+};
+
+class BoltAllocationFailure : public FrameAllocationTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(BoltAllocationFailure, SkipsTheBoltAndStillResetsTheTimer) {
+  const FailureCase& c = GetParam();
+  Ship* shooter = CreateShip();
+  shooter->fireTimer = 1.0f;
+  nothrowPassing = c.passing;
+  nothrowFailing = c.failing;
+  FireVolley(shooter);
+  nothrowPassing = nothrowFailing = 0;
+  EXPECT_EQ(CountBolts(), c.bolts);
+  EXPECT_EQ(shooter->fireTimer, 0.0f);
+  if (c.bolts > 0) {
+    EXPECT_EQ(BoltList.head->position.x, c.firstX);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameAllocation, BoltAllocationFailure,
+                         testing::Values(FailureCase{"RightHandFails", 0, 1, 1, -60.0f},
+                                         FailureCase{"LeftHandFails", 1, 1, 1, 60.0f},
+                                         FailureCase{"BothFail", 0, 2, 0, 0.0f}),
+                         [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+struct ShipFailureCase {
+  const char* name;
+  long passing;  // 0: the ship itself fails; 1: its brain
+};
+
+class ShipAllocationFailure : public FrameAllocationTest, public testing::WithParamInterface<ShipFailureCase> {};
+
+TEST_P(ShipAllocationFailure, MakesNoShipAndTakesNoId) {
+  nothrowPassing = GetParam().passing;
+  nothrowFailing = 1;
+  EXPECT_EQ(CreateShip(), nullptr);
+  nothrowPassing = nothrowFailing = 0;
+  EXPECT_EQ(ShipList.head, nullptr);
+  EXPECT_EQ(ShipList.tail, nullptr);
+  EXPECT_EQ(NextShipId, 1);
+  EXPECT_EQ(CreateShip()->id, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameAllocation, ShipAllocationFailure,
+                         testing::Values(ShipFailureCase{"Ship", 0}, ShipFailureCase{"Brain", 1}),
+                         [](const testing::TestParamInfo<ShipFailureCase>& info) { return info.param.name; });

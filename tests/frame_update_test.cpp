@@ -1,0 +1,218 @@
+#include "sim/frame_update.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/frame_timer.h"
+#include "app/keyboard.h"
+#include "sim/frame_stats.h"
+#include "sim/player_controls.h"
+#include "sim/simulation_step.h"
+#include "support/plate_mesh.h"
+#include "support/world_fixture.h"
+#include "world/bolt.h"
+
+namespace {
+
+std::vector<Bolt*> Bolts() {
+  std::vector<Bolt*> out;
+  for (Bolt* b = BoltList.head; b; b = b->next) out.push_back(b);
+  return out;
+}
+
+void Place(SceneObject* object, const Vec3& position) {
+  object->position = position;
+  object->world.SetRow(3, position);
+}
+
+}  // namespace
+
+class FrameStepTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    std::memset(KeyState, 0, sizeof KeyState);
+    PlayerShip = CreateShip();
+  }
+  void TearDown() override {
+    std::memset(KeyState, 0, sizeof KeyState);
+    WorldTest::TearDown();
+  }
+  PlateModel plate{50.0f, 0.0f};
+};
+
+TEST_F(FrameStepTest, CountsEveryShipAndNoBoltWhenNoneFly) {
+  for (int i = 0; i < 4; ++i) MakeFleetShip(Vec3(1000.0f * static_cast<float>(i), 0, 90000));
+  FrameStats.LineSphereTests = 99;  // last frame's totals are cleared first
+  StepSimulation(0.01f);
+  EXPECT_EQ(FrameStats.shipsUpdated, 5);
+  EXPECT_EQ(FrameStats.boltsUpdated, 0);
+  EXPECT_EQ(FrameStats.LineSphereTests, 0);
+}
+
+TEST_F(FrameStepTest, EveryShipGainsDtOnItsTimerAndAdvances) {
+  Ship* fleet = MakeFleetShip(Vec3(0, 0, 90000));
+  fleet->speed = 1000.0f;
+  fleet->brain->mode = Inactive;
+  PlayerShip->speed = 4000.0f;
+  PlayerShip->fireTimer = 0.25f;
+  StepSimulation(0.5f);
+  EXPECT_EQ(PlayerShip->fireTimer, 0.75f);
+  EXPECT_EQ(fleet->fireTimer, 0.5f);
+  EXPECT_EQ(PlayerShip->position, Vec3(0, 0, 2000));
+  EXPECT_EQ(fleet->position, Vec3(0, 0, 90500));
+}
+
+TEST_F(FrameStepTest, ABoltThatDestroysAShipRemovesItBeforeTheShipPassAndThePilots) {
+  Ship* target = MakeFleetShip(Vec3(0, 0, 1000));
+  target->mesh = plate.mesh;
+  target->radius = 100.0f;
+  target->hull = 30.0f;
+  target->brain->mode = Inactive;
+  Ship* hunter = MakeFleetShip(Vec3(50000, 0, 0));
+  hunter->target = hunter->brain->target = target;
+  Ship* spare = MakeFleetShip(Vec3(-50000, 0, 0));
+  spare->brain->mode = Inactive;
+  new Bolt(PlayerShip, Vec3(0, 0, 900));  // flies 150 units at dt 0.0075, through the plate
+  StepSimulation(0.0075f);
+  EXPECT_EQ(FrameStats.boltsUpdated, 1);
+  EXPECT_EQ(FrameStats.LineObjectHits, 1);
+  EXPECT_EQ(FrameStats.shipsUpdated, 3);
+  EXPECT_EQ(BoltList.head, nullptr);
+  EXPECT_EQ(ShipList.head->next, hunter);
+  // The pilots run after the bolts: the hunter has a new target in the same frame.
+  EXPECT_EQ(hunter->target, spare);
+}
+
+TEST_F(FrameStepTest, ExpiredAndSpentBoltsStillCount) {
+  Bolt* old = new Bolt(PlayerShip, Vec3(0, 0, 0));
+  old->age = 0.995f;
+  new Bolt(PlayerShip, Vec3(0, 0, 0));
+  StepSimulation(0.01f);
+  ASSERT_EQ(Bolts().size(), 1u);
+  EXPECT_NE(BoltList.head, old);
+  EXPECT_EQ(FrameStats.boltsUpdated, 2);
+  EXPECT_EQ(FrameStats.LineSphereTests, 1);  // the expired bolt is not tested
+}
+
+TEST_F(FrameStepTest, APlayersBoltMovesInItsFrameAPilotsInTheNext) {
+  const float dt = 0.01f;
+  PlayerShip->fireTimer = 1.0f;
+  KeyState[DIK_LCONTROL] = 0x80;
+  Ship* pilot = MakeFleetShip(Vec3(0, 0, 60000));
+  pilot->target = pilot->brain->target = MakeFleetShip(Vec3(0, 0, 90000));  // dead ahead of it
+  pilot->target->brain->mode = Inactive;
+  pilot->fireTimer = 1.0f;
+  pilot->speed = 1000.0f;
+  StepSimulation(dt);
+  const std::vector<Bolt*> bolts = Bolts();
+  ASSERT_EQ(bolts.size(), 4u);
+  // The player's pair, moved dt x 20000 = 200 along +z in this frame.
+  EXPECT_EQ(bolts[0]->position, Vec3(60, -5, 300));
+  EXPECT_EQ(bolts[1]->position, Vec3(-60, -5, 300));
+  // The pilot's pair, at its guns as they were before the ship pass moved it.
+  EXPECT_EQ(bolts[2]->position, Vec3(60, -5, 60100));
+  EXPECT_EQ(bolts[3]->position, Vec3(-60, -5, 60100));
+  EXPECT_EQ(pilot->position, Vec3(0, 0, 60010));
+  KeyState[DIK_LCONTROL] = 0;
+  StepSimulation(dt);
+  EXPECT_EQ(bolts[2]->position, Vec3(60, -5, 60300));
+}
+
+TEST_F(FrameStepTest, WithThePilotsOffTheFleetFliesStraightAndFiresNothing) {
+  AiEnabled = 0;
+  Ship* ship = MakeFleetShip(Vec3(0, 0, 0));
+  ship->speed = 4000.0f;
+  ship->fireTimer = 1.0f;
+  Ship* close = MakeFleetShip(Vec3(300, 0, 1000));  // inside the break-away distance
+  ship->target = ship->brain->target = close;
+  Ship* lost = MakeFleetShip(Vec3(0, 3000, 0));  // no target: would re-acquire
+  for (int i = 0; i < 10; ++i) StepSimulation(0.01f);
+  EXPECT_EQ(ship->world.Row(2), Vec3(0, 0, 1));
+  EXPECT_EQ(ship->position, Vec3(0, 0, 400));
+  EXPECT_EQ(ship->brain->mode, Attack);
+  EXPECT_EQ(lost->target, nullptr);
+  EXPECT_EQ(BoltList.head, nullptr);
+}
+
+TEST_F(FrameStepTest, AZeroTimeStepMovesNothing) {
+  PlayerShip->speed = 4000.0f;
+  PlayerShip->fireTimer = 0.1f;
+  Ship* ship = MakeFleetShip(Vec3(100, 200, 300));
+  ship->speed = 4000.0f;
+  ship->target = ship->brain->target = MakeFleetShip(Vec3(9000, 9000, 9000));
+  Bolt* bolt = new Bolt(PlayerShip, Vec3(0, 0, 500));
+  KeyState[DIK_W] = KeyState[DIK_A] = 0x80;
+  const Mat4 shipWorld = ship->world, playerWorld = PlayerShip->world;
+  StepSimulation(0.0f);
+  EXPECT_EQ(ship->world, shipWorld);
+  EXPECT_EQ(PlayerShip->world, playerWorld);
+  EXPECT_EQ(bolt->position, Vec3(0, 0, 500));
+  EXPECT_EQ(bolt->age, 0.0f);
+  EXPECT_EQ(PlayerShip->fireTimer, 0.1f);
+  EXPECT_EQ(ship->fireTimer, 0.0f);
+}
+
+TEST_F(FrameStepTest, ShipsAreTestedForViewAfterThePlayerMovedAndBeforeTheyMove) {
+  PlayerShip->speed = 4000.0f;                    // 400 units this frame
+  Ship* passed = MakeFleetShip(Vec3(0, 0, 200));  // ahead before the player moves, behind after
+  passed->brain->mode = Inactive;
+  Ship* entering = MakeFleetShip(Vec3(0, 0, 350));  // behind the moved player until it moves itself
+  entering->brain->mode = Inactive;
+  entering->speed = 1000.0f;
+  entering->visible = 1;
+  StepSimulation(0.1f);
+  EXPECT_EQ(passed->visible, 0);
+  EXPECT_EQ(entering->visible, 0);
+  EXPECT_EQ(PlayerShip->visible, 1);  // the first ship is always shown
+  EXPECT_EQ(FrameStats.visibleObjects, 0);
+}
+
+TEST_F(FrameStepTest, BoltsAreTestedForViewBeforeTheyMove) {
+  Bolt* bolt = new Bolt(PlayerShip, Vec3(0, 0, -150));  // behind: z + radius = -50
+  StepSimulation(0.01f);                                // then 200 ahead: in view, but too late
+  EXPECT_EQ(bolt->visible, 0);
+  StepSimulation(0.01f);
+  EXPECT_EQ(bolt->visible, 1);
+  EXPECT_EQ(FrameStats.visibleObjects, 1);
+}
+
+TEST_F(FrameStepTest, APlayerShipDestroyedByABoltIsLetGo) {
+  PlayerShip->mesh = plate.mesh;
+  PlayerShip->radius = 100.0f;
+  PlayerShip->hull = 30.0f;
+  Ship* fleet = MakeFleetShip(Vec3(0, 0, 50000));
+  fleet->brain->mode = Inactive;
+  Bolt* bolt = new Bolt(PlayerShip, Vec3(0, 0, 0));
+  Place(bolt, Vec3(0, 0, -100));
+  StepSimulation(0.0075f);
+  EXPECT_EQ(PlayerShip, nullptr);
+  EXPECT_EQ(ShipList.head, fleet);
+  EXPECT_EQ(fleet->visible, 1);  // now the first ship
+  EXPECT_EQ(FrameStats.shipsUpdated, 1);
+}
+
+TEST_F(FrameStepTest, UpdateFrameTicksTheTimerAndPutsTheCameraOnThePlayersShip) {
+  FrameTimer timer;
+  SceneObject camera, indicator;
+  FrameTimer* const savedTimer = Timer;
+  SceneObject* const savedCamera = Camera;
+  SceneObject* const savedIndicator = TargetIndicator;
+  Timer = StartTimer(&timer);
+  Camera = &camera;
+  TargetIndicator = &indicator;
+  PlayerShip->speed = 1.0f;
+  RotateAboutAxis(PlayerShip, 0.5f, 0);
+  const int64_t started = timer.previous;
+  UpdateFrame();
+  EXPECT_GE(timer.current, started);
+  EXPECT_EQ(timer.previous, timer.current);
+  EXPECT_EQ(camera.world, PlayerShip->world);
+  EXPECT_EQ(camera.position, PlayerShip->position);
+  EXPECT_EQ(FrameStats.shipsUpdated, 1);
+  Timer = savedTimer;
+  Camera = savedCamera;
+  TargetIndicator = savedIndicator;
+}
