@@ -21,32 +21,49 @@ constexpr double kLengthWeight = 1e-3;
 constexpr double kMinTurnCosine = 0.25;
 constexpr double kHugeCost = 1e30;
 
+// Error as a quadratic form in the point: p A p + 2 b.p + c. Off-diagonal and linear
+// terms are kept doubled (a01 holds 2 A01, b0 holds 2 b0) to save work in Eval.
 struct Quadric {
   double a00 = 0, a01 = 0, a02 = 0, a11 = 0, a12 = 0, a22 = 0, b0 = 0, b1 = 0, b2 = 0, c = 0;
 
   // Squared distance to the plane n.p + d = 0 (n of unit length), times w.
   void AddPlane(double nx, double ny, double nz, double d, double w) {
     a00 += w * nx * nx;
-    a01 += w * nx * ny;
-    a02 += w * nx * nz;
+    a01 += 2 * w * nx * ny;
+    a02 += 2 * w * nx * nz;
     a11 += w * ny * ny;
-    a12 += w * ny * nz;
+    a12 += 2 * w * ny * nz;
     a22 += w * nz * nz;
-    b0 += w * nx * d;
-    b1 += w * ny * d;
-    b2 += w * nz * d;
+    b0 += 2 * w * nx * d;
+    b1 += 2 * w * ny * d;
+    b2 += 2 * w * nz * d;
     c += w * d * d;
+  }
+  // Squared distance to the point, times w.
+  void AddPoint(const Vec3& p, double w) {
+    a00 += w, a11 += w, a22 += w;
+    b0 -= 2 * w * p.x, b1 -= 2 * w * p.y, b2 -= 2 * w * p.z;
+    c += w * (double{p.x} * p.x + double{p.y} * p.y + double{p.z} * p.z);
   }
   void Add(const Quadric& q) {
     a00 += q.a00, a01 += q.a01, a02 += q.a02, a11 += q.a11, a12 += q.a12, a22 += q.a22;
     b0 += q.b0, b1 += q.b1, b2 += q.b2, c += q.c;
   }
+  void Scale(double w) {
+    a00 *= w, a01 *= w, a02 *= w, a11 *= w, a12 *= w, a22 *= w;
+    b0 *= w, b1 *= w, b2 *= w, c *= w;
+  }
   double Eval(const Vec3& p) const {
     const double x = p.x, y = p.y, z = p.z;
-    return a00 * x * x + a11 * y * y + a22 * z * z + 2 * (a01 * x * y + a02 * x * z + a12 * y * z) +
-           2 * (b0 * x + b1 * y + b2 * z) + c;
+    return x * (a00 * x + a01 * y + a02 * z + b0) + y * (a11 * y + a12 * z + b1) + z * (a22 * z + b2) + c;
   }
 };
+
+// Corners are numbered 4 * face + k, so that face and k come out by shifts.
+constexpr uint32_t FaceOf(uint32_t corner) { return corner >> 2; }
+constexpr uint32_t KOf(uint32_t corner) { return corner & 3; }
+constexpr uint32_t kNext[3] = {1, 2, 0};
+constexpr uint32_t kPrev[3] = {2, 0, 1};
 
 double Dot(const Vec3& a, const Vec3& b) { return double{a.x} * b.x + double{a.y} * b.y + double{a.z} * b.z; }
 
@@ -54,7 +71,7 @@ double Dot(const Vec3& a, const Vec3& b) { return double{a.x} * b.x + double{a.y
 struct Position {
   uint32_t corners = kNone;  // list of the corners of live faces here (through Face::next)
   uint32_t liveFaces = 0;
-  uint32_t wedges = kNone;  // list of the vertices still here (through wedgeNext)
+  uint32_t wedges = kNone;  // the first vertex here (its vertices are wedgeStart[p] on), kNone once gone
   uint32_t target = kNone;  // the chosen collapse
   uint32_t stamp = 0;
   uint32_t linked = 0;
@@ -62,14 +79,14 @@ struct Position {
   uint8_t tier = 0;
   uint8_t validated = 0;  // the target is known to fold nothing
   uint8_t cheapest = 0;   // the target is the cheapest choice, folds or not
-  double cost = 0;
+  float cost = 0;
 };
 
-// Corner k of a face sits at position at[k]; next[k] links the corners of one position.
-// A dead face has every at[k] = kNone. The corners' vertices are kept apart (faceVertex).
+// Corner k of a face sits at position at[k]; a dead face has every at[k] = kNone. The
+// links between the corners of one position (cornerNext) and the corners' vertices
+// (faceVertex) are kept apart: walking a list then does not wait for each face to load.
 struct Face {
   uint32_t at[3];
-  uint32_t next[3];
 };
 
 // A min-heap of positions by (tier, cost) that can move an entry as its key changes.
@@ -83,7 +100,7 @@ class PositionHeap {
   }
   bool Empty() const { return heap.empty(); }
   uint32_t Top() const { return heap[0].position; }
-  void Update(uint32_t p, uint8_t tier, double cost) {
+  void Update(uint32_t p, uint8_t tier, float cost) {
     if (slot[p] == kNone) {
       slot[p] = static_cast<uint32_t>(heap.size());
       heap.push_back({cost, p, tier});
@@ -107,7 +124,7 @@ class PositionHeap {
 
  private:
   struct Entry {
-    double cost;
+    float cost;
     uint32_t position;
     uint32_t tier;
     bool operator<(const Entry& o) const { return tier != o.tier ? tier < o.tier : cost < o.cost; }
@@ -191,12 +208,20 @@ class Simplifier {
     }
 
     // What is left draws nothing; it goes last, into one survivor.
-    out->survivor = pool.empty() ? 0 : pool[0];
-    for (size_t i = pool.size(); i-- > 1;) Record(pool[i], pool[0]);
-    out->target[out->survivor] = out->survivor;
+    const uint32_t survivor = pool.empty() ? 0 : pool[0];
+    for (size_t i = pool.size(); i-- > 1;) Record(pool[i], survivor);
+    target[survivor] = survivor;
+
+    // Back to the caller's vertex numbers.
+    out->survivor = vertexOf[survivor];
+    out->removed.resize(removed.size());
+    for (size_t k = 0; k < removed.size(); ++k) out->removed[k] = vertexOf[removed[k]];
+    out->target.resize(in.vertexCount);
+    for (uint32_t v = 0; v < in.vertexCount; ++v) out->target[vertexOf[v]] = vertexOf[target[v]];
   }
 
  private:
+  // v is the caller's vertex number here.
   Vec3 VertexPosition(uint32_t v) const {
     Vec3 p;
     std::memcpy(&p, in.vertices + size_t{v} * in.layout.stride + in.layout.position, sizeof p);
@@ -239,26 +264,33 @@ class Simplifier {
     for (Vec3& p : point) p = (p - lo) * scale;
     SortPositionsInSpace();
 
-    wedgeNext.assign(n, kNone);
-    for (uint32_t v = n; v-- > 0;) {  // lists in vertex order
-      wedgeNext[v] = positions[vertexPos[v]].wedges;
-      positions[vertexPos[v]].wedges = v;
+    // Our own vertex numbers run position by position, so a position's vertices are a
+    // range and vertex data is as close in memory as the positions are.
+    wedgeStart.assign(positions.size() + 1, 0);
+    for (uint32_t v = 0; v < n; ++v) ++wedgeStart[vertexPos[v] + 1];
+    for (size_t p = 1; p < wedgeStart.size(); ++p) wedgeStart[p] += wedgeStart[p - 1];
+    vertexOf.resize(n);
+    ownNumber.resize(n);
+    std::vector<uint32_t> fill(wedgeStart.begin(), wedgeStart.end() - 1);
+    for (uint32_t v = 0; v < n; ++v) {
+      ownNumber[v] = fill[vertexPos[v]]++;
+      vertexOf[ownNumber[v]] = v;
     }
+    for (uint32_t p = 0; p < positions.size(); ++p) positions[p].wedges = wedgeStart[p];
 
     quadric.assign(positions.size(), Quadric{});
-    weight.assign(positions.size(), 1.0);
-    if (in.vertexWeights)
-      for (uint32_t p = 0; p < positions.size(); ++p) {
-        double w = 0;
-        for (uint32_t v = positions[p].wedges; v != kNone; v = wedgeNext[v])
-          w = std::max(w, double{in.vertexWeights[v]});
-        weight[p] = w > 0 && std::isfinite(w) ? w : 1.0;
-      }
     probe.assign(n, kNone);
     probeStamp.assign(n, 0);
-    out->removed.clear();
-    out->removed.reserve(n);
-    out->target.assign(n, kNone);
+    removed.clear();
+    removed.reserve(n);
+    target.assign(n, kNone);
+  }
+
+  // Calls visit(vertex) for each vertex still at p.
+  template <typename Visit>
+  void ForEachWedge(uint32_t p, Visit visit) const {
+    if (positions[p].wedges == kNone) return;
+    for (uint32_t v = wedgeStart[p]; v < wedgeStart[p + 1]; ++v) visit(v);
   }
 
   // Renumbers positions along a Morton curve: neighbours on the surface then sit close in
@@ -302,13 +334,14 @@ class Simplifier {
     for (uint32_t f = 0; f < in.faceCount; ++f) faceInput[start[firstPosition(f)]++] = f;
 
     faces.resize(in.faceCount);
-    faceVertex.resize(size_t{in.faceCount} * 3);
+    faceVertex.resize(size_t{in.faceCount} * 4);
+    cornerNext.assign(size_t{in.faceCount} * 4, kNone);
     for (uint32_t f = 0; f < in.faceCount; ++f) {
-      std::copy_n(in.indices + size_t{faceInput[f]} * 3, 3, &faceVertex[size_t{f} * 3]);
       Face& face = faces[f];
       for (uint32_t k = 0; k < 3; ++k) {
-        face.at[k] = vertexPos[faceVertex[3 * f + k]];
-        face.next[k] = kNone;
+        const uint32_t v = in.indices[size_t{faceInput[f]} * 3 + k];
+        faceVertex[4 * f + k] = ownNumber[v];
+        face.at[k] = vertexPos[v];
       }
       if (face.at[0] == face.at[1] || face.at[1] == face.at[2] || face.at[0] == face.at[2]) {
         std::fill_n(face.at, 3, kNone);
@@ -316,8 +349,8 @@ class Simplifier {
       }
       for (uint32_t k = 0; k < 3; ++k) {
         Position& p = positions[face.at[k]];
-        face.next[k] = p.corners;
-        p.corners = 3 * f + k;
+        cornerNext[4 * f + k] = p.corners;
+        p.corners = 4 * f + k;
         ++p.liveFaces;
       }
     }
@@ -331,21 +364,21 @@ class Simplifier {
     uint32_t* link = &positions[p].corners;
     while (*link != kNone) {
       const uint32_t c = *link;
-      Face& face = faces[c / 3];
-      const uint32_t k = c % 3;
+      Face& face = faces[FaceOf(c)];
+      const uint32_t k = KOf(c);
       if (Dead(face)) {
-        *link = face.next[k];
+        *link = cornerNext[c];
         continue;
       }
       visit(face, k, c);
-      link = &face.next[k];
+      link = &cornerNext[c];
     }
   }
 
   // The vertex of face f at position p, or kNone.
   uint32_t VertexAt(uint32_t f, uint32_t p) const {
     for (uint32_t k = 0; k < 3; ++k)
-      if (faces[f].at[k] == p) return faceVertex[3 * f + k];
+      if (faces[f].at[k] == p) return faceVertex[4 * f + k];
     return kNone;
   }
 
@@ -368,31 +401,46 @@ class Simplifier {
       areaSum += len * 0.5;
       ++areaCount;
     }
-    lengthWeight = kLengthWeight * (areaCount ? areaSum / areaCount : 1.0);
+    const double lengthWeight = kLengthWeight * (areaCount ? areaSum / areaCount : 1.0);
 
     // Seams: each face edge is looked at from the position it leaves, among that position's
     // faces, which hold every face of the edge. A seam is a border, an edge between materials
     // or between split vertices, or an edge of more than two faces.
-    std::vector<uint32_t> around;
+    struct Corner {
+      uint32_t corner, next, prev;  // the corner and the positions after and before it in its face
+    };
+    std::vector<Corner> around;
     for (uint32_t a = 0; a < positions.size(); ++a) {
       around.clear();
-      ForEachCorner(a, [&](const Face&, uint32_t, uint32_t c) { around.push_back(c); });
-      for (uint32_t c : around) {
-        const uint32_t f = c / 3, b = faces[f].at[(c % 3 + 1) % 3];
+      ForEachCorner(a, [&](const Face& face, uint32_t k, uint32_t c) {
+        around.push_back({c, face.at[kNext[k]], face.at[kPrev[k]]});
+      });
+      for (const Corner& e : around) {
+        const uint32_t f = FaceOf(e.corner), b = e.next;
+        const uint32_t fb = faceVertex[4 * f + kNext[KOf(e.corner)]];  // f's vertex at b
         uint32_t others = 0;
         bool differs = false;
-        for (uint32_t d : around) {
-          const uint32_t g = d / 3;
-          if (g == f) continue;
-          const uint32_t vb = VertexAt(g, b);
-          if (vb == kNone) continue;
+        for (const Corner& o : around) {
+          if (o.corner == e.corner || (o.next != b && o.prev != b)) continue;
+          const uint32_t g = FaceOf(o.corner), kg = KOf(o.corner);
+          const uint32_t gb = faceVertex[4 * g + (o.next == b ? kNext[kg] : kPrev[kg])];
           ++others;
-          differs |= in.attributes[faceInput[g]] != in.attributes[faceInput[f]] || faceVertex[d] != faceVertex[c] ||
-                     vb != VertexAt(f, b);
+          differs |= in.attributes[faceInput[g]] != in.attributes[faceInput[f]] ||
+                     faceVertex[o.corner] != faceVertex[e.corner] || gb != fb;
         }
         const Vec3& n = normal[f];
         if ((others != 1 || differs) && (n.x != 0 || n.y != 0 || n.z != 0)) AddSeamPlane(a, b, n.x, n.y, n.z);
       }
+    }
+
+    // The pull towards the position itself breaks ties on flat ground in favour of short
+    // edges; vertex weights scale the whole error of moving a position.
+    for (uint32_t p = 0; p < positions.size(); ++p) {
+      quadric[p].AddPoint(point[p], lengthWeight);
+      if (!in.vertexWeights) continue;
+      double w = 0;
+      ForEachWedge(p, [&](uint32_t v) { w = std::max(w, double{in.vertexWeights[vertexOf[v]]}); });
+      if (w > 0 && std::isfinite(w)) quadric[p].Scale(w);
     }
   }
 
@@ -412,8 +460,7 @@ class Simplifier {
   }
 
   double Cost(uint32_t p, uint32_t q) const {
-    const Vec3 e = point[q] - point[p];
-    const double cost = (std::max(0.0, quadric[p].Eval(point[q])) + lengthWeight * Dot(e, e)) * weight[p];
+    const double cost = std::max(0.0, quadric[p].Eval(point[q]));
     return cost < kHugeCost ? cost : kHugeCost;  // also catches NaN from broken input
   }
 
@@ -426,9 +473,9 @@ class Simplifier {
     const Vec3 from = point[p], to = point[q];
     ForEachCorner(p, [&](const Face& face, uint32_t k, uint32_t c) {
       if (folds) return;
-      const uint32_t a = face.at[(k + 1) % 3], b = face.at[(k + 2) % 3];
+      const uint32_t a = face.at[kNext[k]], b = face.at[kPrev[k]];
       if (a == q || b == q) {  // this face goes away
-        const uint32_t v = faceVertex[c], follows = VertexAt(c / 3, q);
+        const uint32_t v = faceVertex[c], follows = VertexAt(FaceOf(c), q);
         if (probeStamp[v] != probeNow) {
           probeStamp[v] = probeNow;
           probe[v] = follows;
@@ -459,8 +506,7 @@ class Simplifier {
     double best = std::numeric_limits<double>::infinity();
     uint32_t bestTarget = kNone;
     ForEachCorner(p, [&](const Face& face, uint32_t k, uint32_t) {
-      for (uint32_t j = 1; j < 3; ++j) {
-        const uint32_t q = face.at[(k + j) % 3];
+      for (const uint32_t q : {face.at[kNext[k]], face.at[kPrev[k]]}) {
         const double cost = Cost(p, q);
         if (checkFolds) candidates.push_back({cost, q});
         const bool better = cost < best;
@@ -468,7 +514,7 @@ class Simplifier {
         bestTarget = better ? q : bestTarget;
       }
     });
-    at.cost = best;
+    at.cost = static_cast<float>(best);
     at.target = bestTarget;
     if (!checkFolds || at.target == kNone) return;
     std::sort(candidates.begin(), candidates.end());
@@ -476,7 +522,7 @@ class Simplifier {
       const auto [cost, q] = candidates[i];
       if (i > 0 && q == candidates[i - 1].second) continue;
       if (!Folds(p, q)) {
-        at.cost = cost;
+        at.cost = static_cast<float>(cost);
         at.target = q;
         at.validated = 1;
         at.cheapest = q == candidates[0].second;
@@ -487,14 +533,14 @@ class Simplifier {
   }
 
   void Record(uint32_t v, uint32_t into) {
-    out->removed.push_back(v);
-    out->target[v] = into;
+    removed.push_back(v);
+    target[v] = into;
   }
 
   // Data distance between two vertices apart from position: picks the closest wedge.
   float AttributeDistance(uint32_t a, uint32_t b) const {
-    const BYTE* va = in.vertices + size_t{a} * in.layout.stride;
-    const BYTE* vb = in.vertices + size_t{b} * in.layout.stride;
+    const BYTE* va = in.vertices + size_t{vertexOf[a]} * in.layout.stride;
+    const BYTE* vb = in.vertices + size_t{vertexOf[b]} * in.layout.stride;
     float sum = 0;
     auto floats = [&](int at, int count) {
       if (at < 0) return;
@@ -520,47 +566,46 @@ class Simplifier {
     ++stampNow;
     neighbours.clear();
     ForEachCorner(p, [&](const Face& face, uint32_t k, uint32_t c) {
-      const uint32_t follows = VertexAt(c / 3, q);
-      for (uint32_t j = 1; j < 3; ++j) {
-        Position& r = positions[face.at[(k + j) % 3]];
+      const uint32_t follows = VertexAt(FaceOf(c), q);
+      for (const uint32_t other : {face.at[kNext[k]], face.at[kPrev[k]]}) {
+        Position& r = positions[other];
         if (r.stamp != stampNow) {
           r.stamp = stampNow;
-          neighbours.push_back(face.at[(k + j) % 3]);
+          neighbours.push_back(other);
         }
         if (follows == kNone) r.linked = stampNow;  // this face moves to q: r stays beside q
       }
-      if (follows != kNone && out->target[faceVertex[c]] == kNone) out->target[faceVertex[c]] = follows;
+      if (follows != kNone && target[faceVertex[c]] == kNone) target[faceVertex[c]] = follows;
     });
     Position& from = positions[p];
     Position& to = positions[q];
-    for (uint32_t v = from.wedges; v != kNone; v = wedgeNext[v]) {
-      if (out->target[v] == kNone) {
+    ForEachWedge(p, [&](uint32_t v) {
+      if (target[v] == kNone) {
         uint32_t best = to.wedges;
         float bestDistance = std::numeric_limits<float>::infinity();
-        for (uint32_t w = to.wedges; w != kNone; w = wedgeNext[w]) {
+        ForEachWedge(q, [&](uint32_t w) {
           const float d = AttributeDistance(v, w);
           if (d < bestDistance) bestDistance = d, best = w;
-        }
-        out->target[v] = best;
+        });
+        target[v] = best;
       }
-      out->removed.push_back(v);
-    }
+      removed.push_back(v);
+    });
 
     // Faces across the edge vanish; the rest of p's faces move over to q.
     ForEachCorner(p, [&](Face& face, uint32_t k, uint32_t c) {
-      faceVertex[c] = out->target[faceVertex[c]];
+      faceVertex[c] = target[faceVertex[c]];
       face.at[k] = q;
-      if (face.at[(k + 1) % 3] == q || face.at[(k + 2) % 3] == q) {
-        --positions[face.at[(k + 1) % 3]].liveFaces;
-        --positions[face.at[(k + 2) % 3]].liveFaces;
+      if (face.at[kNext[k]] == q || face.at[kPrev[k]] == q) {
+        --positions[face.at[kNext[k]]].liveFaces;
+        --positions[face.at[kPrev[k]]].liveFaces;
         std::fill_n(face.at, 3, kNone);
       }
     });
     for (uint32_t c = from.corners; c != kNone;) {
-      Face& face = faces[c / 3];
-      const uint32_t next = face.next[c % 3];
-      if (!Dead(face)) {
-        face.next[c % 3] = to.corners;
+      const uint32_t next = cornerNext[c];
+      if (!Dead(faces[FaceOf(c)])) {
+        cornerNext[c] = to.corners;
         to.corners = c;
         ++to.liveFaces;
       }
@@ -593,12 +638,12 @@ class Simplifier {
       return;
     }
     const uint8_t tier = at.tier;
-    const double before = at.cost;
+    const float before = at.cost;
     at.validated = 0;
     at.tier = 0;
     const double cost = Cost(r, q);
     if (cost < at.cost) {
-      at.cost = cost;
+      at.cost = static_cast<float>(cost);
       at.target = q;
     }
     if (at.tier != tier || at.cost != before) Push(r);
@@ -610,12 +655,12 @@ class Simplifier {
   // has faces, or, when none is left, into the final pool.
   void PlaceOrphans() {
     for (uint32_t r : orphans) {
-      for (uint32_t v = positions[r].wedges; v != kNone; v = wedgeNext[v]) {
+      ForEachWedge(r, [&](uint32_t v) {
         if (heap.Empty())
           pool.push_back(v);
         else
           Record(v, positions[heap.Top()].wedges);
-      }
+      });
       positions[r].wedges = kNone;
     }
     orphans.clear();
@@ -627,12 +672,13 @@ class Simplifier {
   std::vector<Position> positions;
   std::vector<Vec3> point;                     // per position, in the unit cube
   std::vector<Quadric> quadric;                // per position
-  std::vector<double> weight;                  // per position
-  std::vector<uint32_t> vertexPos, wedgeNext;  // per vertex
+  std::vector<uint32_t> vertexPos, ownNumber;  // per vertex of the caller: its position, our number
+  std::vector<uint32_t> vertexOf;              // per vertex of ours: the caller's number
+  std::vector<uint32_t> wedgeStart;            // per position: its first vertex; one more at the end
+  std::vector<uint32_t> removed, target;       // in our numbers
   std::vector<Face> faces;
-  std::vector<uint32_t> faceVertex;  // three per face: the vertex at each corner
-  std::vector<uint32_t> faceInput;   // per face: its index in the input
-  double lengthWeight = 0;
+  std::vector<uint32_t> faceVertex, cornerNext;  // per corner (four per face, the last unused)
+  std::vector<uint32_t> faceInput;               // per face: its index in the input
   PositionHeap heap;
 
   uint32_t stampNow = 0;

@@ -102,10 +102,11 @@ RayHit Answer(const Best& b) {
   return h;
 }
 
-// A tree of boxes over the faces, leaves of up to kLeafSize faces, split at the median
-// of the longest axis of the face centres.
+// A tree of boxes over the faces, split by the surface-area heuristic; nodes of up to
+// kLeafSize faces are always leaves.
 constexpr uint32_t kLeafSize = 4;
 constexpr int kMaxDepth = 64;
+constexpr uint32_t kNoPair = 0xFFFFFFFFu;
 
 struct Node {
   float lo[3], hi[3];
@@ -113,11 +114,23 @@ struct Node {
   uint32_t count;  // faces in a leaf; 0 for an inner node
 };
 
+// What the ray walks: an inner node holding the boxes of both its children, laid out so
+// that both are tested at once, two lanes of doubles. One cache line.
+struct Pair {
+  float lo[3][2], hi[3][2];  // [axis][child]
+  uint32_t index[2];         // an inner child's Pair, or a leaf child's first entry in order
+  uint32_t count[2];         // 0 for an inner child, else the faces of the leaf
+};
+
+using Double2 = double __attribute__((vector_size(16)));
+
 struct Tree {
   const MeshGeometry* owner = nullptr;  // the mesh's geometry record: one per mesh
   uint64_t revision = 0;                // unique across meshes, so a match is never stale
   uint64_t lastUse = 0;
-  std::vector<Node> nodes;
+  std::vector<Node> nodes;                   // as built, the root first
+  std::vector<Pair> pairs;                   // the inner nodes, for the walk
+  std::vector<uint32_t> pairOf;              // per node: its Pair, while packing
   std::vector<uint32_t> order;               // face indices, leaves in a row
   std::vector<Triangle> triangles;           // per entry of order
   std::vector<Vec3> centres;                 // per face, while building
@@ -144,10 +157,102 @@ struct Tree {
     scale = 0;
     for (uint32_t f : order)
       for (int k = 0; k < 6; ++k) scale = std::max(scale, std::fabs(bounds[f][k]));
-    nodes.reserve(2 * order.size() / kLeafSize + 2);
+    nodes.reserve(2 * order.size());
     Split(0, static_cast<uint32_t>(order.size()), 0);
     triangles.resize(order.size());
     for (size_t i = 0; i < order.size(); ++i) FaceTriangle(g, order[i], &triangles[i]);
+    Pack();
+  }
+
+  void Pack() {
+    pairs.clear();
+    pairOf.assign(nodes.size(), kNoPair);
+    for (size_t i = 0; i < nodes.size(); ++i)
+      if (nodes[i].count == 0) pairOf[i] = static_cast<uint32_t>(pairs.size()), pairs.push_back({});
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i].count > 0) continue;
+      Pair& pair = pairs[pairOf[i]];
+      const uint32_t child[2] = {static_cast<uint32_t>(i) + 1, nodes[i].first};
+      for (int c = 0; c < 2; ++c) {
+        const Node& n = nodes[child[c]];
+        for (int k = 0; k < 3; ++k) {
+          pair.lo[k][c] = n.lo[k];
+          pair.hi[k][c] = n.hi[k];
+        }
+        pair.index[c] = n.count > 0 ? n.first : pairOf[child[c]];
+        pair.count[c] = n.count;
+      }
+    }
+  }
+
+  float Centre(uint32_t f, int axis) const {
+    return axis == 0 ? centres[f].x : axis == 1 ? centres[f].y : centres[f].z;
+  }
+
+  static float HalfArea(const float lo[3], const float hi[3]) {
+    const float x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
+    return x * y + y * z + z * x;
+  }
+
+  // The surface-area heuristic over bins of the face centres along one axis: partitions
+  // [begin, end) and returns the first face of the right part; begin when a leaf is
+  // cheaper than any split, end when the centres do not spread along the axis.
+  uint32_t ChooseSplit(uint32_t begin, uint32_t end, int axis, float lo, float hi, const Node& node) {
+    constexpr int kBins = 16;
+    constexpr uint32_t kMaxLeaf = 16;
+    const float extent = hi - lo;
+    if (!(extent > 0)) return end;
+    const float toBin = kBins / extent;
+    auto binOf = [&](uint32_t f) { return std::clamp(static_cast<int>((Centre(f, axis) - lo) * toBin), 0, kBins - 1); };
+    struct Bin {
+      float lo[3], hi[3];
+      uint32_t count;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    Bin bins[kBins];
+    for (Bin& b : bins) b = {{inf, inf, inf}, {-inf, -inf, -inf}, 0};
+    for (uint32_t i = begin; i < end; ++i) {
+      Bin& b = bins[binOf(order[i])];
+      const auto& box = bounds[order[i]];
+      for (int k = 0; k < 3; ++k) {
+        b.lo[k] = std::min(b.lo[k], box[k]);
+        b.hi[k] = std::max(b.hi[k], box[k + 3]);
+      }
+      ++b.count;
+    }
+    float rightArea[kBins];
+    uint32_t rightCount[kBins];
+    Bin grow = {{inf, inf, inf}, {-inf, -inf, -inf}, 0};
+    for (int b = kBins - 1; b > 0; --b) {
+      for (int k = 0; k < 3; ++k) {
+        grow.lo[k] = std::min(grow.lo[k], bins[b].lo[k]);
+        grow.hi[k] = std::max(grow.hi[k], bins[b].hi[k]);
+      }
+      grow.count += bins[b].count;
+      rightArea[b] = grow.count ? HalfArea(grow.lo, grow.hi) : 0;
+      rightCount[b] = grow.count;
+    }
+    grow = {{inf, inf, inf}, {-inf, -inf, -inf}, 0};
+    float bestCost = inf;
+    int bestBin = 0;
+    for (int b = 1; b < kBins; ++b) {
+      for (int k = 0; k < 3; ++k) {
+        grow.lo[k] = std::min(grow.lo[k], bins[b - 1].lo[k]);
+        grow.hi[k] = std::max(grow.hi[k], bins[b - 1].hi[k]);
+      }
+      grow.count += bins[b - 1].count;
+      if (grow.count == 0 || rightCount[b] == 0) continue;
+      const float cost = HalfArea(grow.lo, grow.hi) * grow.count + rightArea[b] * rightCount[b];
+      if (cost < bestCost) bestCost = cost, bestBin = b;
+    }
+    if (bestBin == 0) return end;
+    // One box test against one face test per face, both relative to this node's area.
+    const uint32_t count = end - begin;
+    const float area = HalfArea(node.lo, node.hi);
+    if (count <= kMaxLeaf && area > 0 && 1.0f + bestCost / area >= static_cast<float>(count)) return begin;
+    return static_cast<uint32_t>(
+        std::partition(order.begin() + begin, order.begin() + end, [&](uint32_t f) { return binOf(f) < bestBin; }) -
+        order.begin());
   }
 
   void Split(uint32_t begin, uint32_t end, int depth) {
@@ -184,12 +289,20 @@ struct Tree {
     int axis = 0;
     for (int k = 1; k < 3; ++k)
       if (cHi[k] - cLo[k] > cHi[axis] - cLo[axis]) axis = k;
-    const uint32_t mid = begin + (end - begin) / 2;
-    std::nth_element(order.begin() + begin, order.begin() + mid, order.begin() + end, [&](uint32_t a, uint32_t b) {
-      const float ca = axis == 0 ? centres[a].x : axis == 1 ? centres[a].y : centres[a].z;
-      const float cb = axis == 0 ? centres[b].x : axis == 1 ? centres[b].y : centres[b].z;
-      return ca != cb ? ca < cb : a < b;
-    });
+    uint32_t mid = ChooseSplit(begin, end, axis, cLo[axis], cHi[axis], node);
+    if (mid == begin) {  // a leaf is cheaper
+      node.first = begin;
+      node.count = end - begin;
+      nodes[index] = node;
+      return;
+    }
+    if (mid == end) {  // the centres do not spread: halve at the median
+      mid = begin + (end - begin) / 2;
+      std::nth_element(order.begin() + begin, order.begin() + mid, order.begin() + end, [&](uint32_t a, uint32_t b) {
+        const float ca = Centre(a, axis), cb = Centre(b, axis);
+        return ca != cb ? ca < cb : a < b;
+      });
+    }
     Split(begin, mid, depth + 1);
     node.first = static_cast<uint32_t>(nodes.size());
     node.count = 0;
@@ -198,15 +311,14 @@ struct Tree {
   }
 
   // Entry distance of the ray into the node's box, or +inf when it misses within [0, limit].
+  // inv has no infinities (see Trace), so no 0 * inf arises.
   static double Enter(const Node& n, const Ray& ray, const double inv[3], double limit) {
     const double o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
     double near = 0.0, far = limit;
     for (int k = 0; k < 3; ++k) {
-      double a = (n.lo[k] - o[k]) * inv[k], b = (n.hi[k] - o[k]) * inv[k];
-      if (a > b) std::swap(a, b);
-      // 0 * inf (a ray in a slab's plane) gives NaN: such an axis does not limit the ray.
-      if (a > near) near = a;
-      if (b < far) far = b;
+      const double a = (n.lo[k] - o[k]) * inv[k], b = (n.hi[k] - o[k]) * inv[k];
+      near = std::max(near, std::min(a, b));
+      far = std::min(far, std::max(a, b));
     }
     return near <= far ? near : std::numeric_limits<double>::infinity();
   }
@@ -214,28 +326,61 @@ struct Tree {
   Best Trace(const Ray& ray) const {
     Best best;
     if (nodes.empty()) return best;
-    const double inv[3] = {1.0 / ray.dir.x, 1.0 / ray.dir.y, 1.0 / ray.dir.z};
+    // A zero component gets a huge finite inverse: a box beside such a ray is then entered
+    // beyond kFar, and one it runs inside spans all of [0, kFar]. No real hit lies that far.
+    constexpr double kHuge = 1e300, kFar = 1e250;
+    double inv[3];
+    const double d[3] = {ray.dir.x, ray.dir.y, ray.dir.z};
+    for (int k = 0; k < 3; ++k) inv[k] = d[k] != 0 ? 1.0 / d[k] : std::copysign(kHuge, d[k]);
     const double inf = std::numeric_limits<double>::infinity();
-    uint32_t stack[kMaxDepth * 2];
+    if (Enter(nodes[0], ray, inv, kFar) == inf) return best;
+    if (nodes[0].count > 0) {
+      for (uint32_t i = nodes[0].first; i < nodes[0].first + nodes[0].count; ++i)
+        Offer(triangles[i], order[i], ray, &best);
+      return best;
+    }
+    const double o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+    const Double2 origin[3] = {{o[0], o[0]}, {o[1], o[1]}, {o[2], o[2]}};
+    const Double2 inverse[3] = {{inv[0], inv[0]}, {inv[1], inv[1]}, {inv[2], inv[2]}};
+    struct Ref {
+      uint32_t index, count;
+      double near;  // where the ray enters the node's box
+    };
+    Ref stack[kMaxDepth * 2];
     int top = 0;
-    if (Enter(nodes[0], ray, inv, inf) == inf) return best;
-    stack[top++] = 0;
+    stack[top++] = {0, 0, 0.0};
     while (top > 0) {
-      const Node& n = nodes[stack[--top]];
-      if (n.count > 0) {
-        for (uint32_t i = n.first; i < n.first + n.count; ++i) Offer(triangles[i], order[i], ray, &best);
+      const Ref ref = stack[--top];
+      if (best.hit && ref.near > best.t) continue;  // a nearer face turned up since it was pushed
+      if (ref.count > 0) {
+        for (uint32_t i = ref.index; i < ref.index + ref.count; ++i) Offer(triangles[i], order[i], ray, &best);
         continue;
       }
-      const uint32_t left = static_cast<uint32_t>(&n - nodes.data()) + 1, right = n.first;
-      const double limit = best.hit ? best.t : inf;
-      const double tl = Enter(nodes[left], ray, inv, limit), tr = Enter(nodes[right], ray, inv, limit);
+      const Pair& pair = pairs[ref.index];
+      const double limit = best.hit ? best.t : kFar;
+      Double2 near = {0.0, 0.0}, far = {limit, limit};
+      for (int k = 0; k < 3; ++k) {
+        const Double2 lo = {pair.lo[k][0], pair.lo[k][1]}, hi = {pair.hi[k][0], pair.hi[k][1]};
+        const Double2 a = (lo - origin[k]) * inverse[k], b = (hi - origin[k]) * inverse[k];
+        const Double2 entry = a < b ? a : b, exit = a < b ? b : a;
+        near = near < entry ? entry : near;
+        far = exit < far ? exit : far;
+      }
+      const bool hitLeft = near[0] <= far[0], hitRight = near[1] <= far[1];
+      const Ref left = {pair.index[0], pair.count[0], near[0]}, right = {pair.index[1], pair.count[1], near[1]};
       // Nearer child on top; boxes entered beyond the best hit so far cannot hold a nearer face.
-      if (tl <= tr) {
-        if (tr != inf) stack[top++] = right;
-        if (tl != inf) stack[top++] = left;
-      } else {
-        if (tl != inf) stack[top++] = left;
-        if (tr != inf) stack[top++] = right;
+      if (hitLeft && hitRight) {
+        if (near[0] <= near[1]) {
+          stack[top++] = right;
+          stack[top++] = left;
+        } else {
+          stack[top++] = left;
+          stack[top++] = right;
+        }
+      } else if (hitLeft) {
+        stack[top++] = left;
+      } else if (hitRight) {
+        stack[top++] = right;
       }
     }
     return best;

@@ -1,0 +1,149 @@
+// Progressive meshes and ray tests on real models: generating the whole progressive mesh
+// beside meshoptimizer's single simplification of the same mesh to its smallest level,
+// the detail changes of one arrow-key press, and the ray test that bolts make.
+#include <benchmark/benchmark.h>
+#include <meshoptimizer.h>
+
+#include <cfloat>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/d3dx_mesh.h"
+#include "platform/ray_mesh.h"
+
+namespace {
+
+// A corpus model in the layout the model loader makes (position, normal, one UV set),
+// loaded once per program. Null when the corpus is absent.
+ID3DXMesh* Model(const char* relative) {
+  struct Loaded {
+    std::string name;
+    ID3DXMesh* mesh;
+  };
+  static std::vector<Loaded> loaded;
+  for (const Loaded& l : loaded)
+    if (l.name == relative) return l.mesh;
+  const std::string path = (std::filesystem::path(DROVIK_XCORPUS_DIR) / "files" / relative).string();
+  ID3DXMesh* mesh = nullptr;
+  if (std::filesystem::exists(path) &&
+      SUCCEEDED(D3DXLoadMeshFromX(path.c_str(), D3DXMESH_SYSTEMMEM, nullptr, nullptr, nullptr, nullptr, &mesh)) &&
+      mesh->GetFVF() != 0x112) {
+    ID3DXMesh* clone = nullptr;
+    if (SUCCEEDED(mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, 0x112, nullptr, &clone)) && !(mesh->GetFVF() & D3DFVF_NORMAL))
+      D3DXComputeNormals(clone);
+    mesh->Release();
+    mesh = clone;
+  }
+  loaded.push_back({relative, mesh});
+  return mesh;
+}
+
+constexpr const char* kSkull = "dxsdk-legacy/Media/misc/skullocc.x";  // 60 339 faces
+constexpr const char* kKnot = "dxsdk-legacy/Media/misc/knot.x";       // 46 464 faces
+
+void GeneratePMesh(benchmark::State& state, const char* relative) {
+  ID3DXMesh* mesh = Model(relative);
+  if (mesh == nullptr) return state.SkipWithError("the .x corpus is absent");
+  for (auto _ : state) {
+    ID3DXPMesh* pmesh = nullptr;
+    D3DXGeneratePMesh(mesh, nullptr, nullptr, nullptr, 1, D3DXMESHSIMP_VERTEX, &pmesh);
+    benchmark::DoNotOptimize(pmesh);
+    pmesh->Release();
+  }
+  state.counters["faces"] = mesh->GetNumFaces();
+}
+BENCHMARK_CAPTURE(GeneratePMesh, skullocc, kSkull)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GeneratePMesh, knot, kKnot)->Unit(benchmark::kMillisecond);
+
+// The yardstick: meshoptimizer simplifying the same mesh once, as far as it goes.
+void MeshoptSimplify(benchmark::State& state, const char* relative) {
+  ID3DXMesh* mesh = Model(relative);
+  if (mesh == nullptr) return state.SkipWithError("the .x corpus is absent");
+  std::vector<unsigned int> out(mesh->indices.size());
+  size_t left = 0;
+  for (auto _ : state) {
+    left = meshopt_simplify(out.data(), mesh->indices.data(), mesh->indices.size(),
+                            reinterpret_cast<const float*>(mesh->vertexData.data()), mesh->GetNumVertices(), 32, 0,
+                            FLT_MAX);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["faces_left"] = static_cast<double>(left / 3);
+}
+BENCHMARK_CAPTURE(MeshoptSimplify, skullocc, kSkull)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MeshoptSimplify, knot, kKnot)->Unit(benchmark::kMillisecond);
+
+ID3DXPMesh* KnotPMesh() {
+  static ID3DXPMesh* pmesh = [] {
+    ID3DXPMesh* p = nullptr;
+    if (ID3DXMesh* mesh = Model(kKnot)) D3DXGeneratePMesh(mesh, nullptr, nullptr, nullptr, 1, D3DXMESHSIMP_VERTEX, &p);
+    return p;
+  }();
+  return pmesh;
+}
+
+// One Up press with the default fleet: 200 requests of 100 more vertices in a row.
+void SetNumVertices200(benchmark::State& state) {
+  ID3DXPMesh* pmesh = KnotPMesh();
+  if (pmesh == nullptr) return state.SkipWithError("the .x corpus is absent");
+  for (auto _ : state) {
+    pmesh->SetNumVertices(0);
+    for (int ship = 0; ship < 200; ++ship) pmesh->SetNumVertices(pmesh->GetNumVertices() + 100);
+    benchmark::DoNotOptimize(pmesh->GetNumFaces());
+  }
+}
+BENCHMARK(SetNumVertices200);
+
+// What the first frame after a detail change pays: the index buffer of the new detail.
+void DetailChangeThenGeometry(benchmark::State& state) {
+  ID3DXPMesh* pmesh = KnotPMesh();
+  if (pmesh == nullptr) return state.SkipWithError("the .x corpus is absent");
+  const DWORD a = pmesh->GetMaxVertices(), b = pmesh->GetMaxVertices() / 2;
+  bool flip = false;
+  for (auto _ : state) {
+    pmesh->SetNumVertices((flip = !flip) ? a : b);
+    benchmark::DoNotOptimize(pmesh->Geometry().faceCount);
+  }
+}
+BENCHMARK(DetailChangeThenGeometry)->Unit(benchmark::kMicrosecond);
+
+// Bolt-like rays: short segments that start near the mesh and end inside its sphere.
+void IntersectRays(benchmark::State& state, DWORD vertices, bool plainLoop) {
+  ID3DXPMesh* pmesh = KnotPMesh();
+  if (pmesh == nullptr) return state.SkipWithError("the .x corpus is absent");
+  pmesh->SetNumVertices(vertices);
+  const MeshGeometry& g = pmesh->Geometry();
+  D3DXVECTOR3 centre;
+  float radius = 0;
+  D3DXComputeBoundingSphere(g.vertices, g.vertexCount, g.fvf, &centre, &radius);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> unit(-1, 1);
+  std::vector<std::pair<Vec3, Vec3>> rays(1024);
+  for (auto& [origin, dir] : rays) {
+    const Vec3 end = centre + Vec3(unit(random), unit(random), unit(random)) * radius * 0.7f;
+    origin = end + Vec3(unit(random), unit(random), unit(random)) * radius;
+    dir = end - origin;
+  }
+  size_t i = 0, hits = 0;
+  for (auto _ : state) {
+    const auto& [origin, dir] = rays[i++ & 1023];
+    if (plainLoop) {
+      const RayHit h = IntersectReference(pmesh->Geometry(), origin, dir);
+      hits += h.hit && h.t <= 1.0f;
+    } else {
+      BOOL hit = FALSE;
+      float dist = 0;
+      D3DXIntersect(pmesh, &origin, &dir, &hit, nullptr, nullptr, nullptr, &dist);
+      hits += hit && dist <= 1.0f;
+    }
+  }
+  state.counters["faces"] = pmesh->GetNumFaces();
+  state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+  pmesh->SetNumVertices(0xFFFFFFFFu);
+}
+BENCHMARK_CAPTURE(IntersectRays, knot_full, 0xFFFFFFFFu, false);
+BENCHMARK_CAPTURE(IntersectRays, knot_2000_vertices, 2000u, false);
+BENCHMARK_CAPTURE(IntersectRays, knot_2000_vertices_plain_loop, 2000u, true);
+
+}  // namespace
