@@ -254,11 +254,15 @@ class Simplifier {
         }
       }
     }
-    Vec3 lo = point.empty() ? Vec3() : point[0], hi = lo;
+    // The box of the finite points: one broken vertex must not spoil the scale of the rest.
+    const float inf = std::numeric_limits<float>::infinity();
+    Vec3 lo(inf, inf, inf), hi(-inf, -inf, -inf);
     for (const Vec3& p : point) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
       lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
       hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
     }
+    if (!(lo.x <= hi.x)) lo = hi = Vec3();
     const float extent = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
     const float scale = extent > 0.0f && std::isfinite(extent) ? 1.0f / extent : 1.0f;
     for (Vec3& p : point) p = (p - lo) * scale;

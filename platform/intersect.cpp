@@ -145,8 +145,10 @@ struct Tree {
     centres.assign(g.faceCount, Vec3());
     bounds.assign(g.faceCount, {});
     Triangle tri;
+    // A face with a corner at infinity or NaN never passes the exact test; it stays out.
+    auto finite = [](const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
     for (DWORD f = 0; f < g.faceCount; ++f)
-      if (FaceTriangle(g, f, &tri)) {
+      if (FaceTriangle(g, f, &tri) && finite(tri.v0) && finite(tri.e1) && finite(tri.e2)) {
         const Vec3 a = tri.v0, b = tri.v0 + tri.e1, c = tri.v0 + tri.e2;
         bounds[f] = {std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z}),
                      std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})};
@@ -202,8 +204,11 @@ struct Tree {
     constexpr uint32_t kMaxLeaf = 16;
     const float extent = hi - lo;
     if (!(extent > 0)) return end;
-    const float toBin = kBins / extent;
-    auto binOf = [&](uint32_t f) { return std::clamp(static_cast<int>((Centre(f, axis) - lo) * toBin), 0, kBins - 1); };
+    const double toBin = kBins / (double{hi} - lo);  // in double: no overflow on any finite extent
+    auto binOf = [&](uint32_t f) {
+      const double at = (double{Centre(f, axis)} - lo) * toBin;
+      return at >= kBins - 1 ? kBins - 1 : at >= 1 ? static_cast<int>(at) : 0;  // NaN goes to 0
+    };
     struct Bin {
       float lo[3], hi[3];
       uint32_t count;

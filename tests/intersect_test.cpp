@@ -199,7 +199,7 @@ TEST(IntersectDetails, RepeatedTestsAllocateNothing) {
 }
 
 // The tree must give exactly the answers of the plain loop.
-void ExpectSameAnswersAsTheReference(ID3DXBaseMesh* mesh, float extent, int rays) {
+void ExpectSameAnswersAsTheReference(ID3DXBaseMesh* mesh, float extent, int rays, bool expectHits = true) {
   std::mt19937 random(12345);
   std::uniform_real_distribution<float> spread(-extent, extent), unit(-1, 1);
   std::uniform_int_distribution<int> kind(0, 3);
@@ -231,7 +231,9 @@ void ExpectSameAnswersAsTheReference(ID3DXBaseMesh* mesh, float extent, int rays
     ASSERT_EQ(got.u, expected.u) << "ray " << i;
     ASSERT_EQ(got.v, expected.v) << "ray " << i;
   }
-  EXPECT_GT(hits, rays / 10);  // the rays do reach the mesh
+  if (expectHits) {
+    EXPECT_GT(hits, rays / 10);  // the rays do reach the mesh
+  }
 }
 
 TEST(IntersectTree, AgreesWithThePlainLoopOnASphere) {
@@ -244,6 +246,14 @@ TEST(IntersectTree, AgreesWithThePlainLoopOnAnAxisAlignedBox) {
   ID3DXMesh* box = Box();
   ExpectSameAnswersAsTheReference(box, 1.5f, 20000);
   box->Release();
+}
+
+TEST(IntersectTree, AgreesWithThePlainLoopOnBrokenSoups) {
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    ID3DXMesh* soup = BuildSoup(seed);
+    ExpectSameAnswersAsTheReference(soup, 1.5f, 5000, /*expectHits=*/false);
+    soup->Release();
+  }
 }
 
 TEST(IntersectTree, AgreesWithThePlainLoopOnASimplifiedMesh) {

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -65,6 +67,9 @@ ID3DXMesh* LoadCorpusModel(const char* relative) {
 }
 
 const Fixture kFixtures[] = {
+    {"RandomSoup1", [] { return BuildSoup(1); }},
+    {"RandomSoup2", [] { return BuildSoup(2); }},
+    {"RandomSoup3", [] { return BuildSoup(3); }},
     {"Sphere", [] { return BuildSphere(12, 16); }},
     {"Cube", BuildCube},
     {"GridWithSeams", [] { return BuildGrid(8, 4, 6); }},

@@ -2,6 +2,8 @@
 // Small meshes built in code for the mesh tests: position, normal and one UV set (0x112).
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "platform/d3dx_mesh.h"
@@ -93,5 +95,36 @@ inline ID3DXMesh* BuildGrid(int cells, int splitAt = 0, int materialAt = 0) {
       idx.insert(idx.end(), {lo[y][x], lo[y + 1][x], lo[y + 1][x + 1], lo[y][x], lo[y + 1][x + 1], lo[y][x + 1]});
       attr.insert(attr.end(), {a, a});
     }
+  return BuildMesh(v, idx, attr);
+}
+
+// Faces between random vertices, some at shared or equal points, some at NaN or infinity,
+// with repeated faces, faces that repeat a vertex and several materials: what a broken
+// file could hand over.
+inline ID3DXMesh* BuildSoup(uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> pick(0, 39), material(0, 2), kind(0, 19);
+  std::uniform_real_distribution<float> coordinate(-1, 1);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  std::vector<BuiltVertex> v;
+  for (int i = 0; i < 40; ++i) {
+    Vec3 p(coordinate(random), coordinate(random), coordinate(random));
+    const int k = kind(random);
+    if (k == 0) p = Vec3(nan, 0, 1);
+    if (k == 1) p = Vec3(inf, -inf, 0);
+    if (k == 2 && i > 0) p = v[i - 1].position;  // a split vertex
+    v.push_back({p, {0, 1, 0}, coordinate(random), coordinate(random)});
+  }
+  std::vector<uint32_t> idx;
+  std::vector<DWORD> attr;
+  for (int f = 0; f < 90; ++f) {
+    const uint32_t a = pick(random), b = pick(random), c = pick(random);
+    idx.insert(idx.end(), {a, b, c});
+    attr.push_back(material(random));
+    if (f % 17 == 0) {
+      idx.insert(idx.end(), {a, b, c});  // the same face again
+      attr.push_back(attr.back());
+    }
+  }
   return BuildMesh(v, idx, attr);
 }
