@@ -128,39 +128,46 @@ struct Tree {
   const MeshGeometry* owner = nullptr;  // the mesh's geometry record: one per mesh
   uint64_t revision = 0;                // unique across meshes, so a match is never stale
   uint64_t lastUse = 0;
-  std::vector<Node> nodes;                   // as built, the root first
-  std::vector<Pair> pairs;                   // the inner nodes, for the walk
-  std::vector<uint32_t> pairOf;              // per node: its Pair, while packing
-  std::vector<uint32_t> order;               // face indices, leaves in a row
-  std::vector<Triangle> triangles;           // per entry of order
-  std::vector<Vec3> centres;                 // per face, while building
-  std::vector<std::array<float, 6>> bounds;  // per face, while building
-  float scale = 0;                           // the largest coordinate of any face
+  std::vector<Node> nodes;          // as built, the root first
+  std::vector<Pair> pairs;          // the inner nodes, for the walk
+  std::vector<uint32_t> pairOf;     // per node: its Pair, while packing
+  std::vector<uint32_t> order;      // face indices, leaves in a row
+  std::vector<Triangle> triangles;  // per entry of order
+  // While building: a face's box and centre, moved about with the face so that every
+  // pass over a node's faces reads memory in order.
+  struct Item {
+    float lo[3], hi[3], c[3];
+    uint32_t face;
+  };
+  std::vector<Item> items;
+  float scale = 0;  // the largest coordinate of any face
 
   void Build(const MeshGeometry& g) {
     revision = g.revision;
     nodes.clear();
     order.clear();
     triangles.clear();
-    centres.assign(g.faceCount, Vec3());
-    bounds.assign(g.faceCount, {});
+    items.clear();
     Triangle tri;
     // A face with a corner at infinity or NaN never passes the exact test; it stays out.
     auto finite = [](const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
     for (DWORD f = 0; f < g.faceCount; ++f)
       if (FaceTriangle(g, f, &tri) && finite(tri.v0) && finite(tri.e1) && finite(tri.e2)) {
         const Vec3 a = tri.v0, b = tri.v0 + tri.e1, c = tri.v0 + tri.e2;
-        bounds[f] = {std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z}),
-                     std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})};
-        centres[f] = (a + b + c) * (1.0f / 3.0f);
-        order.push_back(f);
+        const Vec3 centre = (a + b + c) * (1.0f / 3.0f);
+        items.push_back({{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z})},
+                         {std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})},
+                         {centre.x, centre.y, centre.z},
+                         f});
       }
-    if (order.empty()) return;
+    if (items.empty()) return;
     scale = 0;
-    for (uint32_t f : order)
-      for (int k = 0; k < 6; ++k) scale = std::max(scale, std::fabs(bounds[f][k]));
-    nodes.reserve(2 * order.size());
-    Split(0, static_cast<uint32_t>(order.size()), 0);
+    for (const Item& item : items)
+      for (int k = 0; k < 3; ++k) scale = std::max({scale, std::fabs(item.lo[k]), std::fabs(item.hi[k])});
+    nodes.reserve(2 * items.size());
+    Split(0, static_cast<uint32_t>(items.size()), 0);
+    order.resize(items.size());
+    for (size_t i = 0; i < items.size(); ++i) order[i] = items[i].face;
     triangles.resize(order.size());
     for (size_t i = 0; i < order.size(); ++i) FaceTriangle(g, order[i], &triangles[i]);
     Pack();
@@ -187,10 +194,6 @@ struct Tree {
     }
   }
 
-  float Centre(uint32_t f, int axis) const {
-    return axis == 0 ? centres[f].x : axis == 1 ? centres[f].y : centres[f].z;
-  }
-
   static float HalfArea(const float lo[3], const float hi[3]) {
     const float x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
     return x * y + y * z + z * x;
@@ -205,8 +208,8 @@ struct Tree {
     const float extent = hi - lo;
     if (!(extent > 0)) return end;
     const double toBin = kBins / (double{hi} - lo);  // in double: no overflow on any finite extent
-    auto binOf = [&](uint32_t f) {
-      const double at = (double{Centre(f, axis)} - lo) * toBin;
+    auto binOf = [&](const Item& item) {
+      const double at = (double{item.c[axis]} - lo) * toBin;
       return at >= kBins - 1 ? kBins - 1 : at >= 1 ? static_cast<int>(at) : 0;  // NaN goes to 0
     };
     struct Bin {
@@ -217,11 +220,11 @@ struct Tree {
     Bin bins[kBins];
     for (Bin& b : bins) b = {{inf, inf, inf}, {-inf, -inf, -inf}, 0};
     for (uint32_t i = begin; i < end; ++i) {
-      Bin& b = bins[binOf(order[i])];
-      const auto& box = bounds[order[i]];
+      const Item& item = items[i];
+      Bin& b = bins[binOf(item)];
       for (int k = 0; k < 3; ++k) {
-        b.lo[k] = std::min(b.lo[k], box[k]);
-        b.hi[k] = std::max(b.hi[k], box[k + 3]);
+        b.lo[k] = std::min(b.lo[k], item.lo[k]);
+        b.hi[k] = std::max(b.hi[k], item.hi[k]);
       }
       ++b.count;
     }
@@ -255,9 +258,9 @@ struct Tree {
     const uint32_t count = end - begin;
     const float area = HalfArea(node.lo, node.hi);
     if (count <= kMaxLeaf && area > 0 && 1.0f + bestCost / area >= static_cast<float>(count)) return begin;
-    return static_cast<uint32_t>(
-        std::partition(order.begin() + begin, order.begin() + end, [&](uint32_t f) { return binOf(f) < bestBin; }) -
-        order.begin());
+    return static_cast<uint32_t>(std::partition(items.begin() + begin, items.begin() + end,
+                                                [&](const Item& item) { return binOf(item) < bestBin; }) -
+                                 items.begin());
   }
 
   void Split(uint32_t begin, uint32_t end, int depth) {
@@ -270,13 +273,12 @@ struct Tree {
       node.hi[k] = cHi[k] = -std::numeric_limits<float>::infinity();
     }
     for (uint32_t i = begin; i < end; ++i) {
-      const auto& b = bounds[order[i]];
-      const float c[3] = {centres[order[i]].x, centres[order[i]].y, centres[order[i]].z};
+      const Item& item = items[i];
       for (int k = 0; k < 3; ++k) {
-        node.lo[k] = std::min(node.lo[k], b[k]);
-        node.hi[k] = std::max(node.hi[k], b[k + 3]);
-        cLo[k] = std::min(cLo[k], c[k]);
-        cHi[k] = std::max(cHi[k], c[k]);
+        node.lo[k] = std::min(node.lo[k], item.lo[k]);
+        node.hi[k] = std::max(node.hi[k], item.hi[k]);
+        cLo[k] = std::min(cLo[k], item.c[k]);
+        cHi[k] = std::max(cHi[k], item.c[k]);
       }
     }
     // Grown a little so that rounding never hides a face that the exact test hits.
@@ -303,10 +305,10 @@ struct Tree {
     }
     if (mid == end) {  // the centres do not spread: halve at the median
       mid = begin + (end - begin) / 2;
-      std::nth_element(order.begin() + begin, order.begin() + mid, order.begin() + end, [&](uint32_t a, uint32_t b) {
-        const float ca = Centre(a, axis), cb = Centre(b, axis);
-        return ca != cb ? ca < cb : a < b;
-      });
+      std::nth_element(items.begin() + begin, items.begin() + mid, items.begin() + end,
+                       [&](const Item& a, const Item& b) {
+                         return a.c[axis] != b.c[axis] ? a.c[axis] < b.c[axis] : a.face < b.face;
+                       });
     }
     Split(begin, mid, depth + 1);
     node.first = static_cast<uint32_t>(nodes.size());
