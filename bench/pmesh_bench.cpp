@@ -108,6 +108,25 @@ void DetailChangeThenGeometry(benchmark::State& state) {
 }
 BENCHMARK(DetailChangeThenGeometry)->Unit(benchmark::kMicrosecond);
 
+// The first bolt test after a key press: a new detail needs a new ray-test tree.
+void DetailChangeThenIntersect(benchmark::State& state) {
+  ID3DXPMesh* pmesh = KnotPMesh();
+  if (pmesh == nullptr) return state.SkipWithError("the .x corpus is absent");
+  const DWORD vertices = static_cast<DWORD>(state.range(0));
+  const D3DXVECTOR3 origin(0, 0, -10), dir(0, 0, 20);
+  bool flip = false;
+  for (auto _ : state) {
+    pmesh->SetNumVertices((flip = !flip) ? vertices : vertices + 100);
+    BOOL hit = FALSE;
+    float dist = 0;
+    D3DXIntersect(pmesh, &origin, &dir, &hit, nullptr, nullptr, nullptr, &dist);
+    benchmark::DoNotOptimize(dist);
+  }
+  state.counters["faces"] = pmesh->GetNumFaces();
+  pmesh->SetNumVertices(0xFFFFFFFFu);
+}
+BENCHMARK(DetailChangeThenIntersect)->Arg(2000)->Arg(23000)->Unit(benchmark::kMillisecond);
+
 // Bolt-like rays: short segments that start near the mesh and end inside its sphere.
 void IntersectRays(benchmark::State& state, DWORD vertices, bool plainLoop) {
   ID3DXPMesh* pmesh = KnotPMesh();
