@@ -1,41 +1,11 @@
 // Drawing a frame allocates nothing: the scene, the bolts turned to the eye and
-// every HUD line go through fixed storage. This program replaces the global
-// operator new and delete to count allocations.
+// every HUD line go through fixed storage.
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
 
 #include "render/cockpit_view.h"
 #include "render/scene_render.h"
+#include "support/allocation_counter.h"
 #include "support/scene_fixture.h"
-
-namespace {
-
-bool counting = false;
-long allocations = 0;
-
-void* Allocate(std::size_t size) {
-  if (counting) ++allocations;
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-// Out of line, so that the compiler does not pair a new expression with free.
-[[gnu::noinline]] void Release(void* p) { std::free(p); }
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace {
 
@@ -55,14 +25,16 @@ TEST_F(RenderAllocationTest, FramesWithShipsBoltsIndicatorAndHudAllocateNothing)
   FrameStats = {25, 21, 10, 200, 3, 1};
   timer.elapsed = 1.0f / 60.0f;
 
-  allocations = 0;
-  counting = true;
-  for (int frame = 0; frame < 30; ++frame) {  // refreshes the frame rate twice on the way
-    device.ClearLog();                        // keeps the log's reserved room
-    UpdateCockpitView();
-    RenderFrame(Camera);
+  int allocations = 0;
+  {
+    CountAllocations counter;
+    for (int frame = 0; frame < 30; ++frame) {  // refreshes the frame rate twice on the way
+      device.ClearLog();                        // keeps the log's reserved room
+      UpdateCockpitView();
+      RenderFrame(Camera);
+    }
+    allocations = counter.count();
   }
-  counting = false;
 
   EXPECT_EQ(allocations, 0);
   EXPECT_EQ(device.Calls(DeviceCall::DrawText).size(), 12u) << "the HUD was drawn";
