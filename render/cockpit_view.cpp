@@ -8,7 +8,7 @@
 
 void UpdateCockpitView() {
   const Ship* player = PlayerShip;
-  if (!player) return;
+  if (!player || !Camera) return;  // objects whose memory could not be had stay null
 
   // The eye rides on the player's ship.
   Camera->world = player->world;
@@ -21,6 +21,7 @@ void UpdateCockpitView() {
   std::snprintf(TargetIdText, kHudTextSize, "Target ID: %i", target->id);
   std::snprintf(DistanceText, kHudTextSize, "Distance: %0.1f", static_cast<double>(D3DXVec3Length(&d)));
   std::snprintf(HullText, kHudTextSize, "Hull: %0.0f", static_cast<double>(target->hull));
+  if (!TargetIndicator) return;
 
   const Vec3 right = player->world.Row(0);
   const Vec3 up = player->world.Row(1);
