@@ -55,7 +55,7 @@ int32_t UpdateBoltAmong(Bolt* bolt, float dt, ShipSpheres* spheres) {
   for (size_t from = 0;;) {
     const size_t i = FindSphereHit(*spheres, from, end);
     // Every ship scanned up to and including the one found is one pre-test.
-    FrameStats.LineSphereTests += static_cast<int32_t>(i < spheres->count ? i + 1 - from : i - from);
+    AddCount(&FrameStats.LineSphereTests, i < spheres->count ? i + 1 - from : i - from);
     if (i == spheres->count) return -1;
     Ship* ship = spheres->ships[i];
     if (TestBoltAgainstMesh(start, end, ship)) {
@@ -68,7 +68,7 @@ int32_t UpdateBoltAmong(Bolt* bolt, float dt, ShipSpheres* spheres) {
 }
 
 bool TestBoltHit(const Vec3& start, const Vec3& end, const Ship* ship) {
-  ++FrameStats.LineSphereTests;
+  AddCount(&FrameStats.LineSphereTests, 1);
   // Only the end point is pre-tested, against a sphere about the model's origin.
   const Vec3& p = ship->position;
   if (!EndInsideSphere(end, p.x, p.y, p.z, ship->radius * ship->radius)) return false;
@@ -76,7 +76,7 @@ bool TestBoltHit(const Vec3& start, const Vec3& end, const Ship* ship) {
 }
 
 bool TestBoltAgainstMesh(const Vec3& start, const Vec3& end, const Ship* ship) {
-  ++FrameStats.LineObjectTests;
+  AddCount(&FrameStats.LineObjectTests, 1);
   if (!ship->mesh) return false;
 
   // The mesh stays as it is; the two points go into its space instead.
@@ -92,6 +92,6 @@ bool TestBoltAgainstMesh(const Vec3& start, const Vec3& end, const Ship* ship) {
   float distance = 0.0f;
   if (FAILED(D3DXIntersect(ship->mesh, &s, &dir, &hit, nullptr, nullptr, nullptr, &distance)) || !hit) return false;
   if (distance > 1.0f) return false;  // the mesh lies beyond the end point
-  ++FrameStats.LineObjectHits;
+  AddCount(&FrameStats.LineObjectHits, 1);
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -145,6 +146,16 @@ TEST_F(BoltFlightTest, ASegmentThroughTheMeshEndingOutsideTheSphereIsNoHit) {
   EXPECT_FALSE(TestBoltHit(Vec3(0, 0, -100), Vec3(0, 0, 100), ship));
   EXPECT_EQ(FrameStats.LineSphereTests, 1);
   EXPECT_EQ(FrameStats.LineObjectTests, 0);
+}
+
+// Tens of thousands of ships make more pairs per frame than the counter holds: it stops at its largest value.
+TEST_F(BoltFlightTest, TheTestCounterStopsAtItsLargestValue) {
+  const Ship* ship = MakeTargetShip(plate, Vec3(0, 0, 0), 10.0f);
+  FrameStats.LineSphereTests = std::numeric_limits<int32_t>::max() - 1;
+  TestBoltHit(Vec3(0, 0, 1000), Vec3(0, 0, 900), ship);
+  EXPECT_EQ(FrameStats.LineSphereTests, std::numeric_limits<int32_t>::max());
+  TestBoltHit(Vec3(0, 0, 1000), Vec3(0, 0, 900), ship);
+  EXPECT_EQ(FrameStats.LineSphereTests, std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(BoltFlightTest, ThePlayersShipIsNeverHit) {

@@ -108,6 +108,19 @@ TEST_F(WorldTest, DestroyShipClearsEveryTargetThatNamedItAndNoOther) {
   EXPECT_EQ(ships[3]->brain->target, ships[4]);
 }
 
+// The target key moves only the player's own target; its brain may still name
+// another ship, and must not be left pointing at it once that ship is gone.
+TEST_F(WorldTest, DestroyShipClearsABrainTargetThatTheShipTargetNoLongerNames) {
+  std::vector<Ship*> ships = MakeShips(3);
+  ships[0]->brain->target = ships[2];
+  ships[0]->target = ships[3];
+
+  DestroyShip(ships[2]);
+
+  EXPECT_EQ(ships[0]->brain->target, nullptr);
+  EXPECT_EQ(ships[0]->target, ships[3]);
+}
+
 TEST_F(WorldTest, DestroyShipLeavesTheBorrowedModelAlone) {
   SceneObject model;
   model.radius = 12.0f;

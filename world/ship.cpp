@@ -48,10 +48,11 @@ void DestroyShip(Ship* ship) {
   if (ShipList.head == ship) ShipList.head = ship->next;
   if (ShipList.tail == ship) ShipList.tail = ship->prev;
 
+  // The two targets are checked apart: the player's target key moves only the ship's
+  // own, so its brain may still name a ship its target does not.
   for (Ship* s = ShipList.head; s; s = s->next) {
-    if (s->target != ship) continue;
-    s->target = nullptr;
-    s->brain->target = nullptr;
+    if (s->target == ship) s->target = nullptr;
+    if (s->brain->target == ship) s->brain->target = nullptr;
   }
   // The model is only borrowed from FleetModel.
   delete ship;
