@@ -32,8 +32,8 @@ Ship* AcquireTarget(const Ship* seeker) {
 }  // namespace
 
 uint32_t DecidePilotTurns(float x, float y, float z) {
-  // Distance from the line of flight, and below the bearing, summed in double and kept as floats.
-  const float lateral = static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
+  // Distance from the line of flight and the bearing about the nose, all in single precision.
+  const float lateral = std::sqrt(x * x + y * y);
   uint32_t bits = 0;
   if (z * kFireCone > lateral) bits |= kFire;
   if (z * kNoTurnCone > lateral) return bits;
@@ -42,9 +42,9 @@ uint32_t DecidePilotTurns(float x, float y, float z) {
   // line of flight behind (or on) the ship: it has no bearing, so pull up.
   if (!(lateral != 0.0f)) return bits | kPitchUp;
 
-  const double inverse = 1.0 / lateral;
-  const float bx = static_cast<float>(x * inverse);
-  const float by = static_cast<float>(y * inverse);
+  const float inverse = 1.0f / lateral;
+  const float bx = x * inverse;
+  const float by = y * inverse;
   if (by > kTurnBearing) bits |= kPitchUp;
   if (by < -kTurnBearing) bits |= kPitchDown;
   if (bx > kTurnBearing) bits |= kYawRight;
