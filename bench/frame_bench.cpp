@@ -7,11 +7,11 @@
 // offscreen driver.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "app/config.h"
 #include "app/frame_timer.h"
+#include "bench/support/bench_window.h"
 #include "platform/device_readback.h"
 #include "platform/win32.h"
 #include "render/cockpit_view.h"
@@ -26,15 +26,10 @@
 
 namespace {
 
-constexpr const char* kClass = "DROVIKFRAMEBENCH";
 constexpr uint32_t kSeed = 20240;
 constexpr float kFrameTime = 1.0f / 60.0f;
 constexpr DWORD kDetailStep = 100;
 constexpr int kFramesPerBattle = 60;  // one second of game time
-
-LRESULT BenchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
 
 // The window, the device and the three models, made once for the whole run, the
 // way the program's start-up makes them.
@@ -42,18 +37,7 @@ bool OpenScene() {
   static int state = 0;  // 0 not tried, 1 ready, -1 failed
   if (state != 0) return state == 1;
   state = -1;
-  if (std::getenv("DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  }
-  WNDCLASSEXA windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = BenchWindowProc;
-  windowClass.lpszClassName = kClass;
-  RegisterClassExA(&windowClass);
-  HWND window = CreateWindowExA(0, kClass, nullptr, WS_OVERLAPPEDWINDOW, 10, 50, 640, 480, GetDesktopWindow(), nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
-  if (window == nullptr || CreateGraphics(window, 0) != 1) return false;
-  ShowWindow(window, SW_SHOWDEFAULT);
+  if (!OpenBenchWindow()) return false;
 
   const std::filesystem::path saved = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::path(DROVIK_SOURCE_DIR) / "assets");
@@ -68,11 +52,6 @@ bool OpenScene() {
   if (FleetModel->mesh == nullptr) return false;
   state = 1;
   return true;
-}
-
-void PumpMessages() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
 }
 
 // Reading a pixel back waits until the GL has finished everything asked of it.
@@ -132,7 +111,7 @@ void BM_WholeFrame(benchmark::State& state) {
       frame = 0;
       state.ResumeTiming();
     }
-    PumpMessages();
+    PumpBenchMessages();
     StepSimulation(kFrameTime);
     UpdateCockpitView();
     RenderFrame(Camera);
@@ -148,7 +127,7 @@ void BM_RenderFrame(benchmark::State& state) {
   if (!StartBattle(state, state.range(0) != 0)) return;
   const int64_t visible = FrameStats.visibleObjects;
   for (auto _ : state) {
-    PumpMessages();
+    PumpBenchMessages();
     RenderFrame(Camera);
     WaitForDevice();
   }

@@ -3,9 +3,9 @@
 // draws its ships. Without a display it draws on SDL's offscreen driver.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 
+#include "bench/support/bench_window.h"
 #include "platform/device_readback.h"
 #include "platform/win32.h"
 #include "render/graphics.h"
@@ -14,36 +14,7 @@
 
 namespace {
 
-constexpr const char* kClass = "FRAMEBENCH";
 constexpr const char* kModel = "dxsdk-legacy/Media/Tiger/tiger.x";  // 602 faces, one texture
-
-LRESULT BenchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
-// The window and the device, made once for every benchmark of the run.
-bool OpenDevice() {
-  static bool open = false;
-  if (open) return true;
-  if (std::getenv("DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  }
-  WNDCLASSEXA windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = BenchWindowProc;
-  windowClass.lpszClassName = kClass;
-  RegisterClassExA(&windowClass);
-  HWND window =
-      CreateWindowExA(0, kClass, nullptr, WS_OVERLAPPEDWINDOW, 10, 50, 640, 480, nullptr, nullptr, nullptr, nullptr);
-  ShowWindow(window, SW_SHOWDEFAULT);
-  open = window != nullptr && CreateGraphics(window, 0) == 1;
-  return open;
-}
-
-void PumpMessages() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-}
 
 // Reading one pixel back waits until the GL has finished the frame.
 void FinishFrame() {
@@ -54,13 +25,13 @@ void FinishFrame() {
 }
 
 void BeginFrame() {
-  PumpMessages();
+  PumpBenchMessages();
   Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
   Device->BeginScene();
 }
 
 void BM_EmptyFrame(benchmark::State& state) {
-  if (!OpenDevice()) {
+  if (!OpenBenchWindow()) {
     state.SkipWithError("no GL device");
     return;
   }
@@ -74,7 +45,7 @@ BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CorpusModelFrame(benchmark::State& state) {
   const std::filesystem::path file = std::filesystem::path(DROVIK_XCORPUS_DIR) / "files" / kModel;
-  if (!std::filesystem::exists(file) || !OpenDevice()) {
+  if (!std::filesystem::exists(file) || !OpenBenchWindow()) {
     state.SkipWithError("no corpus model or no GL device");
     return;
   }

@@ -1,0 +1,38 @@
+#pragma once
+// The 640 x 480 window and the graphics device that the frame benchmarks draw on,
+// made once per run. Without a display they draw on SDL's offscreen driver.
+#include <cstdlib>
+
+#include "platform/win32.h"
+#include "render/graphics.h"
+
+inline LRESULT BenchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// True once the window and the device exist; tried only once.
+inline bool OpenBenchWindow() {
+  static const bool open = [] {
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    }
+    constexpr const char* kClass = "DROVIKBENCH";
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = BenchWindowProc;
+    windowClass.lpszClassName = kClass;
+    RegisterClassExA(&windowClass);
+    HWND window = CreateWindowExA(0, kClass, nullptr, WS_OVERLAPPEDWINDOW, 10, 50, 640, 480, GetDesktopWindow(),
+                                  nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (window == nullptr || CreateGraphics(window, 0) != 1) return false;
+    ShowWindow(window, SW_SHOWDEFAULT);
+    return true;
+  }();
+  return open;
+}
+
+// The window's events are handled between frames, as the program's loop does.
+inline void PumpBenchMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
