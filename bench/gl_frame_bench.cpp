@@ -6,11 +6,11 @@
 #include <filesystem>
 
 #include "bench/support/bench_window.h"
+#include "platform/d3dx_math.h"
 #include "platform/device_readback.h"
 #include "platform/win32.h"
 #include "render/graphics.h"
 #include "render/model.h"
-#include "world/math.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/d3dx_mesh.h"
-#include "platform/ray_mesh.h"
+#include "platform/mesh/ray_mesh.h"
 
 namespace {
 

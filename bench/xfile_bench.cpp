@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/d3dx_mesh.h"
-#include "platform/xfile_load.h"
+#include "platform/xfile/load.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The high-resolution counter (sdl_counter.cpp).
+// The high-resolution counter (sdl/counter.cpp on Linux).
 #include <cstdint>
 
 #include "platform/d3d_types.h"

@@ -1,14 +1,14 @@
 #pragma once
 // The Direct3D 8 objects drovik draws with. IDirect3DDevice8 is an interface with
-// two implementations: the OpenGL 3.3 device (gl_device.cpp) and the recording
-// device for unit tests (recording_device.h). Results follow HRESULT rules:
+// two implementations: the OpenGL 3.3 device (gl/device.cpp) and the recording
+// device for unit tests (recording/recording_device.h). Results follow HRESULT rules:
 // negative is failure.
 #include <cstdint>
 #include <vector>
 
 #include "platform/d3d_types.h"
+#include "platform/d3dx_math.h"
 #include "platform/win32.h"
-#include "world/math.h"
 
 class ID3DXBaseMesh;
 struct MeshGeometry;
@@ -42,9 +42,9 @@ struct D3DPRESENT_PARAMETERS {
 // The CPU object owns the slot; the device that filled it frees what it names
 // through `release` when the CPU object goes away first.
 struct DeviceResourceSlot {
-  void* owner = nullptr;                        // the device that filled the slot
+  void* owner = nullptr;  // the device that filled the slot
   uint32_t handles[4] = {};
-  uint64_t revision = ~uint64_t{0};             // the CPU data revision last uploaded
+  uint64_t revision = ~uint64_t{0};  // the CPU data revision last uploaded
   void (*release)(DeviceResourceSlot*) = nullptr;
   ~DeviceResourceSlot() {
     if (release) release(this);
@@ -97,8 +97,7 @@ class IDirect3DDevice8 {
   virtual HRESULT LightEnable(DWORD index, BOOL enable) = 0;
   virtual HRESULT SetMaterial(const D3DMATERIAL8* material) = 0;
   virtual HRESULT SetTexture(DWORD stage, IDirect3DTexture8* texture) = 0;
-  virtual HRESULT Clear(DWORD rectCount, const RECT* rects, DWORD flags, D3DCOLOR color, float z,
-                        DWORD stencil) = 0;
+  virtual HRESULT Clear(DWORD rectCount, const RECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) = 0;
   virtual HRESULT BeginScene() = 0;
   virtual HRESULT EndScene() = 0;
   virtual HRESULT Present(const RECT* source, const RECT* dest, HWND overrideWindow, const void* dirtyRegion) = 0;

@@ -8,7 +8,7 @@
 
 #include "platform/d3d8.h"
 #include "platform/d3d_types.h"
-#include "world/math.h"
+#include "platform/d3dx_math.h"
 
 class ID3DXMesh;
 class ID3DXPMesh;

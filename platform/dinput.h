@@ -1,5 +1,5 @@
 #pragma once
-// DirectInput 8 for the system keyboard, on SDL's keyboard state (sdl_dinput.cpp).
+// DirectInput 8 for the system keyboard, on SDL's keyboard state (sdl/dinput.cpp).
 // The device state is 256 bytes indexed by DIK scan code; 0x80 means down.
 #include "platform/d3d_types.h"
 #include "platform/win32.h"
@@ -52,7 +52,7 @@ class IDirectInput8A {
 
 HRESULT DirectInput8Create(HINSTANCE instance, DWORD version, REFIID iid, void** out, void* outer);
 
-// DIK scan codes used by the player controls; sdl_dinput.cpp maps every key.
+// DIK scan codes used by the player controls; sdl/dinput.cpp maps every key.
 constexpr BYTE DIK_ESCAPE = 0x01;
 constexpr BYTE DIK_TAB = 0x0F;
 constexpr BYTE DIK_W = 0x11;

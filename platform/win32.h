@@ -1,7 +1,7 @@
 #pragma once
 // Windows, messages, message boxes and the cursor, as drovik uses them.
 // The message queue itself is plain memory (message_queue.cpp); the window,
-// the event pump and the message box sit on SDL2 (sdl_window.cpp).
+// the event pump and the message box sit on SDL2 (sdl/window.cpp).
 #include <cstdint>
 
 #include "platform/d3d_types.h"
@@ -82,7 +82,7 @@ bool TakeQueuedMessage(MSG* out);
 // Empties the queue and forgets a posted quit (tests start from a clean queue).
 void ResetMessageQueue();
 
-// Window system (sdl_window.cpp).
+// Window system (sdl/window.cpp).
 HMODULE GetModuleHandleA(LPCSTR name);
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);

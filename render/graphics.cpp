@@ -1,7 +1,7 @@
 #include "render/graphics.h"
 
 #include "app/config.h"
-#include "world/math.h"
+#include "platform/d3dx_math.h"
 
 IDirect3D8* Direct3DObject = nullptr;
 IDirect3DDevice8* Device = nullptr;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording_device.h"
+#include "platform/recording/recording_device.h"
 #include "render/graphics.h"
 #include "render/model.h"
 #include "support/test_support.h"

@@ -10,11 +10,11 @@
 
 #include "platform/d3d8.h"
 #include "platform/d3dx_font.h"
+#include "platform/d3dx_math.h"
 #include "platform/d3dx_mesh.h"
 #include "platform/device_readback.h"
 #include "platform/win32.h"
 #include "render/graphics.h"
-#include "world/math.h"
 
 // Allocations that the system's GL and D-Bus libraries keep until exit are theirs, not ours.
 extern "C" const char* __lsan_default_suppressions() {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/d3dx_mesh.h"
-#include "platform/ray_mesh.h"
+#include "platform/mesh/ray_mesh.h"
 #include "support/allocation_counter.h"
 #include "support/mesh_builder.h"
 #include "support/test_support.h"

@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-#include "platform/sdl_keymap.h"
+#include "platform/sdl/keymap.h"
 #include "platform/win32.h"
 
 // Allocations that the system's GL and D-Bus libraries keep until exit are theirs, not ours.

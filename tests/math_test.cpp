@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "world/math.h"
+#include "platform/d3dx_math.h"
 
 TEST(Math, IdentityTimesIdentity) {
   Mat4 a = IdentityMatrix(), out;

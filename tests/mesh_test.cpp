@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/d3dx_mesh.h"
-#include "platform/fvf_layout.h"
+#include "platform/mesh/fvf_layout.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording_device.h"
+#include "platform/recording/recording_device.h"
 #include "render/graphics.h"
 #include "support/test_support.h"
 

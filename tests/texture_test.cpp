@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/d3dx_mesh.h"
-#include "platform/dds_image.h"
+#include "platform/image/dds.h"
 #include "support/test_support.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/d3dx_mesh.h"
-#include "platform/fvf_layout.h"
-#include "platform/xfile_load.h"
-#include "platform/xfile_parser.h"
+#include "platform/mesh/fvf_layout.h"
+#include "platform/xfile/load.h"
+#include "platform/xfile/parser.h"
 #include "support/test_support.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/d3dx_math.h"
 #include "platform/device_readback.h"
 #include "platform/win32.h"
 #include "render/graphics.h"
 #include "render/model.h"
 #include "render/scene_render.h"
 #include "tools/assetgen/png_writer.h"
-#include "world/math.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/d3dx_mesh.h"
-#include "platform/file_names.h"
-#include "platform/xfile_header.h"
-#include "platform/xfile_load.h"
+#include "platform/image/file_names.h"
+#include "platform/xfile/header.h"
+#include "platform/xfile/load.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/d3dx_mesh.h"
-#include "platform/xfile_load.h"
+#include "platform/xfile/load.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFFFFFFu) return 0;

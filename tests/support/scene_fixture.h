@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/frame_timer.h"
-#include "platform/recording_device.h"
+#include "platform/recording/recording_device.h"
 #include "render/graphics.h"
 #include "render/model.h"
 #include "sim/frame_stats.h"

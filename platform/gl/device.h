@@ -1,0 +1,98 @@
+#pragma once
+// The Direct3D 8 device on an OpenGL 3.3 core context, as the Direct3D object
+// (direct3d.cpp) makes it and the font (font.cpp) draws with it.
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <vector>
+
+#include "platform/d3d8.h"
+
+class GlFont;
+
+class GlDevice final : public IDirect3DDevice8 {
+ public:
+  // Takes over the context, which must be current on the window.
+  GlDevice(SDL_Window* window, SDL_GLContext context);
+  // False when the shaders cannot be built; then only Release is left to call.
+  bool Initialise();
+
+  ULONG Release() override;
+  HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+  HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+  HRESULT SetLight(DWORD index, const D3DLIGHT8* light) override;
+  HRESULT LightEnable(DWORD index, BOOL enable) override;
+  HRESULT SetMaterial(const D3DMATERIAL8* material) override;
+  HRESULT SetTexture(DWORD stage, IDirect3DTexture8* texture) override;
+  HRESULT Clear(DWORD rectCount, const RECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+  HRESULT BeginScene() override;
+  HRESULT EndScene() override;
+  HRESULT Present(const RECT* source, const RECT* dest, HWND overrideWindow, const void* dirtyRegion) override;
+  HRESULT DrawMeshSubset(ID3DXBaseMesh* mesh, const MeshGeometry& geometry, DWORD attribId) override;
+  HRESULT CreateFontFromDescription(const FontDescription& description, ID3DXFont** font) override;
+
+  // What the font needs: the target size in pixels (as of the latest Clear or
+  // BeginScene), whether a scene is open, and a way to say it changed GL state.
+  int TargetWidth() const { return targetWidth; }
+  int TargetHeight() const { return targetHeight; }
+  bool InScene() const { return inScene; }
+  void ForgetPipelineState() { pipelineDirty = true; }
+  void AddFont(GlFont* font);
+  void RemoveFont(GlFont* font);
+
+  // Copies pixels of the back buffer, top row first, as RGBA bytes.
+  HRESULT ReadPixels(int x, int y, int width, int height, BYTE* rgba);
+
+ private:
+  ~GlDevice() override;
+
+  struct RenderStates {
+    bool lighting = true;
+    D3DCOLOR ambient = 0;
+    bool alphaBlend = false;
+    DWORD sourceBlend = 2;       // one
+    DWORD destinationBlend = 1;  // zero
+    bool alphaTest = false;
+    DWORD alphaReference = 0;
+    DWORD alphaFunction = 8;  // always
+    DWORD cullMode = 3;       // counter-clockwise faces are culled
+    bool depthTest = true;    // a device with a depth buffer starts with it on
+  };
+
+  struct Uniforms {
+    GLint worldViewProjection = -1, normalMatrix = -1, pixelOffset = -1, lighting = -1, vertexColour = -1;
+    GLint materialDiffuse = -1, materialAmbient = -1, materialEmissive = -1, globalAmbient = -1;
+    GLint lightEnabled = -1, lightDiffuse = -1, lightAmbient = -1, toLight = -1;
+    GLint textured = -1, sampler = -1, alphaTest = -1, alphaFunction = -1, alphaReference = -1;
+  };
+
+  void UpdateTargetSize();
+  bool PrepareTexture(IDirect3DTexture8* texture);
+  bool PrepareMesh(ID3DXBaseMesh* mesh, const MeshGeometry& geometry);
+  void ApplyPipelineState();
+  void UploadUniforms(bool vertexColour);
+  void Track(DeviceResourceSlot* slot);
+  void Forget(DeviceResourceSlot* slot);
+  static void ReleaseSlot(DeviceResourceSlot* slot);
+
+  SDL_Window* window;
+  SDL_GLContext context;
+  GLuint program = 0;
+  Uniforms uniforms;
+  RenderStates states;
+  Mat4 world, view, projection;
+  D3DMATERIAL8 material{};
+  D3DLIGHT8 light{};
+  bool lightEnabled = false;
+  IDirect3DTexture8* texture = nullptr;  // held with a reference, as Direct3D does
+  bool inScene = false;
+  int targetWidth = 0, targetHeight = 0;
+
+  // What must be sent to GL before the next draw.
+  bool pipelineDirty = true;
+  bool transformsDirty = true, materialDirty = true, lightDirty = true, statesDirty = true, targetDirty = true;
+  int lastVertexColour = -1;
+
+  std::vector<DeviceResourceSlot*> slots;  // every texture and mesh this device uploaded
+  std::vector<GlFont*> fonts;
+};

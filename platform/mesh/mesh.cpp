@@ -1,0 +1,140 @@
+#include <algorithm>
+#include <numeric>
+
+#include "platform/d3dx_mesh.h"
+#include "platform/mesh/fvf_layout.h"
+#include "platform/mesh/revision.h"
+
+uint64_t NextMeshRevision() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
+HRESULT ID3DXBaseMesh::DrawSubset(DWORD attribId) {
+  if (device == nullptr) return D3DERR_INVALIDCALL;
+  return device->DrawMeshSubset(this, Geometry(), attribId);
+}
+
+// The buffer keeps its mesh alive: a caller may release the mesh while it still holds a lock.
+IDirect3DVertexBuffer8::IDirect3DVertexBuffer8(ID3DXBaseMesh* mesh) : mesh(mesh) { mesh->AddRef(); }
+
+IDirect3DVertexBuffer8::~IDirect3DVertexBuffer8() { mesh->Release(); }
+
+HRESULT IDirect3DVertexBuffer8::Lock(UINT offset, UINT size, BYTE** data, DWORD /*flags*/) {
+  if (data == nullptr) return D3DERR_INVALIDCALL;
+  *data = nullptr;
+  const MeshGeometry& g = mesh->Geometry();
+  const uint64_t bytes = uint64_t{g.vertexCount} * g.stride;
+  if (bytes == 0 || offset >= bytes || uint64_t{offset} + size > bytes) return D3DERR_INVALIDCALL;
+  *data = mesh->LockVertices() + offset;
+  locked = true;
+  return S_OK;
+}
+
+HRESULT IDirect3DVertexBuffer8::Unlock() {
+  if (!locked) return D3DERR_INVALIDCALL;
+  locked = false;
+  return S_OK;
+}
+
+ULONG IDirect3DVertexBuffer8::Release() {
+  delete this;
+  return 0;
+}
+
+ID3DXMesh::ID3DXMesh(DWORD options, DWORD fvf, IDirect3DDevice8* device)
+    : options(options), fvf(fvf), revision(NextMeshRevision()) {
+  this->device = device;
+}
+
+DWORD ID3DXMesh::GetNumFaces() { return static_cast<DWORD>(indices.size() / 3); }
+
+DWORD ID3DXMesh::GetNumVertices() {
+  const DWORD stride = FvfStride(fvf);
+  return stride == 0 ? 0 : static_cast<DWORD>(vertexData.size() / stride);
+}
+
+DWORD ID3DXMesh::GetFVF() { return fvf; }
+
+DWORD ID3DXMesh::GetOptions() { return options; }
+
+HRESULT ID3DXMesh::GetVertexBuffer(IDirect3DVertexBuffer8** out) {
+  if (out == nullptr) return D3DERR_INVALIDCALL;
+  *out = new IDirect3DVertexBuffer8(this);
+  return S_OK;
+}
+
+HRESULT ID3DXMesh::CloneMeshFVF(DWORD cloneOptions, DWORD cloneFvf, IDirect3DDevice8* cloneDevice, ID3DXMesh** out) {
+  if (out == nullptr) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (!IsMeshFvf(cloneFvf) || !IsMeshFvf(fvf)) return D3DERR_INVALIDCALL;
+  const FvfLayout from = LayoutOf(fvf);
+  const FvfLayout to = LayoutOf(cloneFvf);
+  const DWORD count = GetNumVertices();
+  auto* clone = new ID3DXMesh(cloneOptions, cloneFvf, cloneDevice);
+  clone->vertexData.resize(size_t{count} * to.stride);
+  for (DWORD i = 0; i < count; ++i)
+    ConvertVertex(vertexData.data() + size_t{i} * from.stride, from, clone->vertexData.data() + size_t{i} * to.stride,
+                  to);
+  clone->indices = indices;
+  clone->attributes = attributes;
+  clone->Changed();
+  *out = clone;
+  return S_OK;
+}
+
+const MeshGeometry& ID3DXMesh::Geometry() {
+  geometry.fvf = fvf;
+  geometry.stride = FvfStride(fvf);
+  geometry.vertices = vertexData.data();
+  geometry.vertexCount = GetNumVertices();
+  geometry.indices = indices.data();
+  geometry.faceCount = GetNumFaces();
+  geometry.ranges = ranges.data();
+  geometry.rangeCount = static_cast<DWORD>(ranges.size());
+  geometry.revision = revision;
+  return geometry;
+}
+
+BYTE* ID3DXMesh::LockVertices() {
+  revision = NextMeshRevision();
+  return vertexData.data();
+}
+
+void ID3DXMesh::SortFacesByAttribute() {
+  const DWORD faces = GetNumFaces();
+  attributes.resize(faces, 0);
+  std::vector<DWORD> order(faces);
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](DWORD a, DWORD b) { return attributes[a] < attributes[b]; });
+  std::vector<uint32_t> sortedIndices(indices.size());
+  std::vector<DWORD> sortedAttributes(faces);
+  for (DWORD f = 0; f < faces; ++f) {
+    std::copy_n(&indices[size_t{order[f]} * 3], 3, &sortedIndices[size_t{f} * 3]);
+    sortedAttributes[f] = attributes[order[f]];
+  }
+  indices.swap(sortedIndices);
+  attributes.swap(sortedAttributes);
+  Changed();
+}
+
+// One range per run of equal attributes in face order; after SortFacesByAttribute
+// that is one range per attribute.
+void ID3DXMesh::Changed() {
+  const DWORD faces = GetNumFaces();
+  attributes.resize(faces, 0);
+  ranges.clear();
+  for (DWORD f = 0; f < faces; ++f) {
+    if (ranges.empty() || ranges.back().AttribId != attributes[f])
+      ranges.push_back({attributes[f], f, 0, 0xFFFFFFFFu, 0});
+    D3DXATTRIBUTERANGE& r = ranges.back();
+    ++r.FaceCount;
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t v = indices[size_t{f} * 3 + k];
+      const DWORD last = r.VertexCount == 0 ? v : std::max<DWORD>(r.VertexStart + r.VertexCount - 1, v);
+      r.VertexStart = std::min<DWORD>(r.VertexStart, v);
+      r.VertexCount = last - r.VertexStart + 1;
+    }
+  }
+  revision = NextMeshRevision();
+}

@@ -1,0 +1,99 @@
+#include "platform/xfile/load.h"
+
+#include <cstring>
+
+#include "platform/image/file_names.h"
+#include "platform/mesh/fvf_layout.h"
+#include "platform/xfile/merge.h"
+#include "platform/xfile/parser.h"
+
+namespace {
+
+ID3DXMesh* BuildMesh(const XMergedMesh& merged, DWORD options, IDirect3DDevice8* device) {
+  const DWORD fvf = merged.Fvf();
+  const FvfLayout layout = LayoutOf(fvf);
+  auto* mesh = new ID3DXMesh(options, fvf, device);
+  mesh->vertexData.resize(merged.positions.size() * layout.stride);
+  for (size_t v = 0; v < merged.positions.size(); ++v) {
+    BYTE* at = mesh->vertexData.data() + v * layout.stride;
+    std::memcpy(at + layout.position, &merged.positions[v], 12);
+    if (layout.normal >= 0) std::memcpy(at + layout.normal, &merged.normals[v], 12);
+    if (layout.diffuse >= 0) std::memcpy(at + layout.diffuse, &merged.colors[v], 4);
+    if (layout.texcoord >= 0) std::memcpy(at + layout.texcoord, merged.uvs[v].data(), 8);
+  }
+  mesh->indices = merged.indices;
+  mesh->attributes = merged.attributes;
+  mesh->SortFacesByAttribute();
+  return mesh;
+}
+
+ID3DXBuffer* BuildMaterials(const std::vector<XMeshMaterial>& materials) {
+  auto* buffer = new ID3DXBuffer(materials.size() * sizeof(D3DXMATERIAL));
+  for (const XMeshMaterial& m : materials) buffer->strings.push_back(m.textureFilename);
+  // The names are all in place before any entry points into them.
+  auto* entries = static_cast<D3DXMATERIAL*>(buffer->GetBufferPointer());
+  for (size_t i = 0; i < materials.size(); ++i) {
+    entries[i].MatD3D = materials[i].material;
+    entries[i].pTextureFilename = buffer->strings[i].empty() ? nullptr : buffer->strings[i].data();
+  }
+  return buffer;
+}
+
+void ClearOutputs(ID3DXBuffer** adjacency, ID3DXBuffer** materials, DWORD* materialCount, ID3DXMesh** mesh) {
+  if (adjacency) *adjacency = nullptr;
+  if (materials) *materials = nullptr;
+  if (materialCount) *materialCount = 0;
+  if (mesh) *mesh = nullptr;
+}
+
+}  // namespace
+
+HRESULT D3DXLoadMeshFromXInMemory(const void* memory, DWORD size, DWORD options, IDirect3DDevice8* device,
+                                  ID3DXBuffer** adjacency, ID3DXBuffer** materials, DWORD* materialCount,
+                                  ID3DXMesh** mesh, std::string* reason) {
+  ClearOutputs(adjacency, materials, materialCount, mesh);
+  if (memory == nullptr && size > 0) {
+    if (reason) *reason = "no file data";
+    return D3DERR_INVALIDCALL;
+  }
+  XTemplateRegistry templates = XTemplateRegistry::Standard();
+  XFile file;
+  if (!ParseXFile(static_cast<const uint8_t*>(memory), size, &templates, &file, reason)) return D3DXERR_INVALIDDATA;
+  XMergedMesh merged;
+  if (!MergeXMeshes(file, &merged, reason)) return D3DXERR_INVALIDDATA;
+  file = XFile{};  // the parsed objects are no longer needed; free them before building
+
+  ID3DXMesh* built = BuildMesh(merged, options, device);
+  if (adjacency && FAILED(GenerateAdjacency(built, adjacency))) {
+    built->Release();
+    ClearOutputs(adjacency, materials, materialCount, mesh);
+    if (reason) *reason = "face adjacency could not be made";
+    return E_FAIL;
+  }
+  if (materials) *materials = BuildMaterials(merged.materials);
+  if (materialCount) *materialCount = static_cast<DWORD>(merged.materials.size());
+  if (mesh) {
+    *mesh = built;
+  } else {
+    built->Release();
+  }
+  return S_OK;
+}
+
+HRESULT LoadMeshFromXFile(const char* fileName, DWORD options, IDirect3DDevice8* device, ID3DXBuffer** adjacency,
+                          ID3DXBuffer** materials, DWORD* materialCount, ID3DXMesh** mesh, std::string* reason) {
+  ClearOutputs(adjacency, materials, materialCount, mesh);
+  const std::string path = ResolveFileName(fileName);
+  std::vector<uint8_t> bytes;
+  if (path.empty() || !ReadWholeFile(path, kMaxXFileBytes, &bytes)) {
+    if (reason) *reason = fileName ? "cannot read the file" : "no file name";
+    return E_FAIL;
+  }
+  return D3DXLoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), options, device, adjacency,
+                                   materials, materialCount, mesh, reason);
+}
+
+HRESULT D3DXLoadMeshFromX(const char* fileName, DWORD options, IDirect3DDevice8* device, ID3DXBuffer** adjacency,
+                          ID3DXBuffer** materials, DWORD* materialCount, ID3DXMesh** mesh) {
+  return LoadMeshFromXFile(fileName, options, device, adjacency, materials, materialCount, mesh, nullptr);
+}

@@ -1,0 +1,381 @@
+#include "platform/xfile/merge.h"
+
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+// Indices are 32-bit with 0xFFFFFFFF kept free as "none".
+constexpr uint64_t kMaxVertices = 0xFFFFFFFEu;
+
+bool SameName(const std::string& a, const char* b) {
+  const size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = a[i], d = b[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (d >= 'A' && d <= 'Z') d = static_cast<char>(d - 'A' + 'a');
+    if (c != d) return false;
+  }
+  return true;
+}
+
+bool Is(const XDataObject& o, const char* templateName) { return SameName(o.templateName, templateName); }
+
+const XDataObject* FirstChild(const XDataObject& o, const char* templateName) {
+  for (const XDataObject::Child& c : o.children)
+    if (c.object && Is(*c.object, templateName)) return c.object.get();
+  return nullptr;
+}
+
+// Reads an object's numbers in order, checking that each is there and fits.
+class Numbers {
+ public:
+  explicit Numbers(const XDataObject& o) : values(o.numbers) {}
+  bool Float(float* out) {
+    if (at >= values.size()) return false;
+    *out = static_cast<float>(values[at++]);
+    return true;
+  }
+  bool Vector(Vec3* out) { return Float(&out->x) && Float(&out->y) && Float(&out->z); }
+  bool Count(uint32_t* out) {
+    if (at >= values.size()) return false;
+    const double v = values[at++];
+    if (!(v >= 0 && v <= 4294967295.0) || v != std::floor(v)) return false;
+    *out = static_cast<uint32_t>(v);
+    return true;
+  }
+  // A count of items of `width` numbers each that the rest of the data can hold.
+  bool CountOf(uint32_t* out, size_t width) { return Count(out) && uint64_t{*out} * width <= values.size() - at; }
+
+ private:
+  const std::vector<double>& values;
+  size_t at = 0;
+};
+
+struct Polygons {
+  std::vector<uint32_t> start;    // per face: where its corners begin in `corners`; one more at the end
+  std::vector<uint32_t> corners;  // vertex (or normal) indices
+  uint32_t Size(size_t face) const { return start[face + 1] - start[face]; }
+};
+
+bool ReadPolygons(Numbers* n, uint32_t indexLimit, Polygons* out) {
+  uint32_t faces = 0;
+  if (!n->CountOf(&faces, 1)) return false;
+  out->start.reserve(size_t{faces} + 1);
+  out->start.push_back(0);
+  for (uint32_t f = 0; f < faces; ++f) {
+    uint32_t count = 0;
+    if (!n->CountOf(&count, 1)) return false;
+    for (uint32_t k = 0; k < count; ++k) {
+      uint32_t index = 0;
+      if (!n->Count(&index) || index >= indexLimit) return false;
+      out->corners.push_back(index);
+    }
+    out->start.push_back(static_cast<uint32_t>(out->corners.size()));
+  }
+  return true;
+}
+
+bool IsIdentity(const Mat4& m) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      if (m.m[i][j] != (i == j ? 1.0f : 0.0f)) return false;
+  return true;
+}
+
+// A vertex with one particular normal; +0 and -0 count as the same value.
+struct CopyKey {
+  uint32_t vertex, x, y, z;
+  bool operator==(const CopyKey&) const = default;
+};
+
+struct CopyKeyHash {
+  size_t operator()(const CopyKey& k) const {
+    uint64_t h = k.vertex;
+    for (uint32_t part : {k.x, k.y, k.z}) h = (h ^ part) * 0x100000001B3ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
+
+CopyKey KeyOf(uint32_t vertex, const Vec3& normal) {
+  auto bits = [](float f) {
+    f += 0.0f;
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+  };
+  return {vertex, bits(normal.x), bits(normal.y), bits(normal.z)};
+}
+
+float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+D3DCOLOR ToColor(float r, float g, float b, float a) {
+  auto byte = [](float v) { return static_cast<D3DCOLOR>(std::lround(Clamp01(v) * 255.0f)); };
+  return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+D3DMATERIAL8 DefaultMaterial() {
+  D3DMATERIAL8 m{};
+  m.Diffuse = {0.5f, 0.5f, 0.5f, 0.0f};
+  return m;
+}
+
+class Merger {
+ public:
+  Merger(const XFile& file, XMergedMesh* out) : file(file), out(*out) {}
+
+  bool Run() {
+    for (const auto& o : file.objects)
+      if (Is(*o, "Material") && !o->name.empty()) namedMaterials.emplace(o->name, o.get());
+    const Mat4 identity = IdentityMatrix();
+    for (const auto& o : file.objects) {
+      if (Is(*o, "Mesh") && !AddMesh(*o, identity)) return false;
+      if (Is(*o, "Frame") && !AddFrame(*o, identity)) return false;
+    }
+    if (out.meshCount == 0) return Fail("file holds no mesh");
+    if (out.indices.empty()) return Fail("the file's meshes hold no faces");
+    if (!anyNormals) out.normals.clear();
+    if (!anyUvs) out.uvs.clear();
+    if (!anyColors) out.colors.clear();
+    return true;
+  }
+
+  std::string reason;
+
+ private:
+  bool Fail(std::string why) {
+    reason = std::move(why);
+    return false;
+  }
+  bool Bad(const XDataObject& o, const std::string& what) {
+    return Fail(o.templateName + (o.name.empty() ? "" : " '" + o.name + "'") + ": " + what);
+  }
+
+  bool AddFrame(const XDataObject& frame, const Mat4& parent) {
+    Mat4 local = IdentityMatrix();
+    if (const XDataObject* transform = FirstChild(frame, "FrameTransformMatrix")) {
+      Numbers n(*transform);
+      for (int i = 0; i < 16; ++i)
+        if (!n.Float(&local.m[i / 4][i % 4])) return Bad(*transform, "matrix has fewer than 16 values");
+    }
+    Mat4 world;
+    D3DXMatrixMultiply(&world, &local, &parent);  // row vectors: the frame's own, then its parent's
+    for (const XDataObject::Child& c : frame.children) {
+      if (!c.object) continue;
+      if (Is(*c.object, "Mesh") && !AddMesh(*c.object, world)) return false;
+      if (Is(*c.object, "Frame") && !AddFrame(*c.object, world)) return false;
+    }
+    return true;
+  }
+
+  bool ReadMaterial(const XDataObject& o, XMeshMaterial* m) {
+    Numbers n(o);
+    D3DMATERIAL8& d = m->material;
+    d = D3DMATERIAL8{};
+    if (!(n.Float(&d.Diffuse.r) && n.Float(&d.Diffuse.g) && n.Float(&d.Diffuse.b) && n.Float(&d.Diffuse.a) &&
+          n.Float(&d.Power) && n.Float(&d.Specular.r) && n.Float(&d.Specular.g) && n.Float(&d.Specular.b) &&
+          n.Float(&d.Emissive.r) && n.Float(&d.Emissive.g) && n.Float(&d.Emissive.b)))
+      return Bad(o, "material has fewer than 11 values");
+    d.Specular.a = 1.0f;
+    d.Emissive.a = 1.0f;
+    m->textureFilename.clear();
+    const XDataObject* texture = FirstChild(o, "TextureFilename");
+    if (texture && !texture->strings.empty()) m->textureFilename = texture->strings[0];
+    return true;
+  }
+
+  // The materials of one mesh and the material of each of its faces.
+  bool ReadMaterials(const XDataObject& mesh, size_t faces, std::vector<XMeshMaterial>* materials,
+                     std::vector<uint32_t>* faceMaterial) {
+    faceMaterial->assign(faces, 0);
+    const XDataObject* list = FirstChild(mesh, "MeshMaterialList");
+    uint32_t count = 0;
+    uint32_t given = 0;
+    Numbers n(list ? *list : mesh);
+    if (list && !(n.Count(&count) && n.CountOf(&given, 1))) return Bad(*list, "counts are missing");
+    if (list == nullptr || count == 0) {
+      materials->push_back({DefaultMaterial(), {}});
+      return true;
+    }
+    for (const XDataObject::Child& c : list->children) {
+      if (materials->size() == count) break;
+      const XDataObject* source = c.object.get();
+      if (source == nullptr) {
+        auto found = namedMaterials.find(c.reference);
+        if (found == namedMaterials.end()) return Bad(*list, "reference {" + c.reference + "} names no material");
+        source = found->second;
+      }
+      if (!Is(*source, "Material")) continue;
+      XMeshMaterial m;
+      if (!ReadMaterial(*source, &m)) return false;
+      materials->push_back(std::move(m));
+    }
+    if (materials->size() < count)
+      return Bad(*list, "names " + std::to_string(count) + " materials but holds " + std::to_string(materials->size()));
+    // Faces past the list take its last entry: a single entry colours them all.
+    uint32_t index = 0;
+    for (size_t f = 0; f < faces; ++f) {
+      if (f < given && !n.Count(&index)) return Bad(*list, "face material index is missing");
+      if (index >= count) return Bad(*list, "face material index past its materials");
+      (*faceMaterial)[f] = index;
+    }
+    return true;
+  }
+
+  bool AddMesh(const XDataObject& mesh, const Mat4& world) {
+    Numbers n(mesh);
+    uint32_t vertexCount = 0;
+    if (!n.CountOf(&vertexCount, 3)) return Bad(mesh, "vertex count exceeds the vertices given");
+    std::vector<Vec3> positions(vertexCount);
+    for (Vec3& p : positions) n.Vector(&p);
+    Polygons faces;
+    if (!ReadPolygons(&n, vertexCount, &faces)) return Bad(mesh, "faces are malformed or index past the vertices");
+    const size_t faceCount = faces.start.size() - 1;
+
+    // Optional per-corner normals with their own face list.
+    std::vector<Vec3> normals;
+    Polygons normalFaces;
+    const XDataObject* normalData = FirstChild(mesh, "MeshNormals");
+    if (normalData) {
+      Numbers nn(*normalData);
+      uint32_t normalCount = 0;
+      if (!nn.CountOf(&normalCount, 3)) return Bad(*normalData, "normal count exceeds the normals given");
+      normals.resize(normalCount);
+      for (Vec3& v : normals) nn.Vector(&v);
+      if (!ReadPolygons(&nn, normalCount, &normalFaces))
+        return Bad(*normalData, "faces are malformed or index past the normals");
+      if (normalFaces.start.size() - 1 != faceCount) return Bad(*normalData, "face count differs from the mesh's");
+      for (size_t f = 0; f < faceCount; ++f)
+        if (normalFaces.Size(f) != faces.Size(f)) return Bad(*normalData, "a face's corners differ from the mesh's");
+    }
+
+    std::vector<std::array<float, 2>> uvs;
+    if (const XDataObject* uvData = FirstChild(mesh, "MeshTextureCoords")) {
+      Numbers nu(*uvData);
+      uint32_t uvCount = 0;
+      if (!nu.CountOf(&uvCount, 2) || uvCount != vertexCount)
+        return Bad(*uvData, "texture coordinate count differs from the vertex count");
+      uvs.resize(uvCount);
+      for (auto& uv : uvs) nu.Float(&uv[0]), nu.Float(&uv[1]);
+    }
+
+    std::vector<D3DCOLOR> colors;
+    if (const XDataObject* colorData = FirstChild(mesh, "MeshVertexColors")) {
+      Numbers nc(*colorData);
+      uint32_t colorCount = 0;
+      if (!nc.CountOf(&colorCount, 5)) return Bad(*colorData, "colour count exceeds the colours given");
+      colors.assign(vertexCount, 0xFFFFFFFFu);
+      for (uint32_t i = 0; i < colorCount; ++i) {
+        uint32_t index = 0;
+        float r = 0, g = 0, b = 0, a = 0;
+        if (!nc.Count(&index) || index >= vertexCount) return Bad(*colorData, "colour index past the vertices");
+        nc.Float(&r), nc.Float(&g), nc.Float(&b), nc.Float(&a);
+        colors[index] = ToColor(r, g, b, a);
+      }
+    }
+
+    std::vector<XMeshMaterial> materials;
+    std::vector<uint32_t> faceMaterial;
+    if (!ReadMaterials(mesh, faceCount, &materials, &faceMaterial)) return false;
+
+    // Vertices: this mesh's own, then copies for corners whose normal differs.
+    const size_t base = out.positions.size();
+    if (base + uint64_t{vertexCount} + faces.corners.size() > kMaxVertices) return Bad(mesh, "too many vertices");
+    // Every vertex gets every component; Run() drops those no mesh had.
+    for (uint32_t v = 0; v < vertexCount; ++v) {
+      out.positions.push_back(positions[v]);
+      out.normals.push_back(Vec3{});
+      out.uvs.push_back(uvs.empty() ? std::array<float, 2>{0.0f, 0.0f} : uvs[v]);
+      out.colors.push_back(colors.empty() ? 0xFFFFFFFFu : colors[v]);
+    }
+
+    std::vector<uint32_t> corner(faces.corners);  // output vertex of each corner
+    for (uint32_t& c : corner) c += static_cast<uint32_t>(base);
+    if (normalData) {
+      std::vector<bool> assigned(vertexCount, false);
+      std::unordered_map<CopyKey, uint32_t, CopyKeyHash> copies;  // (vertex, normal) -> its copy
+      for (size_t k = 0; k < faces.corners.size(); ++k) {
+        const uint32_t v = faces.corners[k];
+        const Vec3& normal = normals[normalFaces.corners[k]];
+        if (!assigned[v]) {
+          assigned[v] = true;
+          out.normals[base + v] = normal;
+          continue;
+        }
+        if (out.normals[base + v] == normal) continue;
+        const auto [copy, made] = copies.try_emplace(KeyOf(v, normal), static_cast<uint32_t>(out.positions.size()));
+        if (made) {
+          out.positions.push_back(out.positions[base + v]);
+          out.normals.push_back(normal);
+          out.uvs.push_back(out.uvs[base + v]);
+          out.colors.push_back(out.colors[base + v]);
+        }
+        corner[k] = copy->second;
+      }
+    }
+
+    // Place the vertices; normals go by the inverse transpose, renormalised.
+    if (!IsIdentity(world)) {
+      const Vec3 r0 = world.Row(0), r1 = world.Row(1), r2 = world.Row(2);
+      const Vec3 c0 = Cross(r1, r2), c1 = Cross(r2, r0), c2 = Cross(r0, r1);
+      const float sign = D3DXVec3Dot(&r0, &c0) < 0.0f ? -1.0f : 1.0f;
+      for (size_t v = base; v < out.positions.size(); ++v) {
+        Vec4 p;
+        D3DXVec3Transform(&p, &out.positions[v], &world);
+        out.positions[v] = {p.x, p.y, p.z};
+        const Vec3 nv = out.normals[v];
+        Vec3 t = (c0 * nv.x + c1 * nv.y + c2 * nv.z) * sign;
+        const float length = D3DXVec3Length(&t);
+        if (length > 0.0f && std::isfinite(length)) t /= length;
+        out.normals[v] = t;
+      }
+    }
+
+    // Triangles fanned from each polygon's first corner.
+    const uint32_t materialBase = static_cast<uint32_t>(out.materials.size());
+    for (size_t f = 0; f < faceCount; ++f) {
+      const uint32_t first = faces.start[f];
+      for (uint32_t k = 2; k < faces.Size(f); ++k) {
+        out.indices.push_back(corner[first]);
+        out.indices.push_back(corner[first + k - 1]);
+        out.indices.push_back(corner[first + k]);
+        out.attributes.push_back(materialBase + faceMaterial[f]);
+      }
+    }
+    for (XMeshMaterial& m : materials) out.materials.push_back(std::move(m));
+
+    anyNormals = anyNormals || normalData != nullptr;
+    anyUvs = anyUvs || !uvs.empty();
+    anyColors = anyColors || !colors.empty();
+    ++out.meshCount;
+    return true;
+  }
+
+  const XFile& file;
+  XMergedMesh& out;
+  std::unordered_map<std::string, const XDataObject*> namedMaterials;
+  bool anyNormals = false, anyUvs = false, anyColors = false;
+};
+
+}  // namespace
+
+DWORD XMergedMesh::Fvf() const {
+  DWORD fvf = D3DFVF_XYZ;
+  if (!normals.empty()) fvf |= D3DFVF_NORMAL;
+  if (!colors.empty()) fvf |= D3DFVF_DIFFUSE;
+  if (!uvs.empty()) fvf |= D3DFVF_TEX1;
+  return fvf;
+}
+
+bool MergeXMeshes(const XFile& file, XMergedMesh* out, std::string* reason) {
+  *out = XMergedMesh{};
+  Merger merger(file, out);
+  if (!merger.Run()) {
+    if (reason) *reason = merger.reason;
+    *out = XMergedMesh{};
+    return false;
+  }
+  return true;
+}
