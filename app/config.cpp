@@ -45,7 +45,8 @@ void LoadConfigFromStream(std::FILE* in) {
   if (std::fscanf(in, "FullScreen %d\n", &value) == 1) FullScreen = value;
 
   // Fewer than one fleet ship leaves nothing to target: keep the default.
-  if (std::fscanf(in, "ShipCount %d\n", &value) == 1 && value >= 1) ShipCount = value;
+  if (std::fscanf(in, "ShipCount %d\n", &value) == 1 && value >= 1)
+    ShipCount = value < kMaxShipCount ? value : kMaxShipCount;
 
   ReadModelName(in);
 

@@ -4,9 +4,12 @@
 #include <cstdio>
 
 constexpr int kModelNameSize = 256;  // 255 characters and the terminating NUL
+// A larger ShipCount is cut to this: the fleet and its bolts stay well under 2 GB and
+// its first picture, which draws every ship, takes seconds rather than minutes.
+constexpr int32_t kMaxShipCount = 100000;
 
 extern int32_t FullScreen;             // 0: 640 x 480 window; otherwise 1024 x 768 full screen
-extern int32_t ShipCount;              // fleet ships made at start-up, at least 1
+extern int32_t ShipCount;              // fleet ships made at start-up: 1 to kMaxShipCount, fewer if memory runs out
 extern char ModelName[kModelNameSize];  // the fleet's model file, default "falc.x"
 extern uint32_t BehaviorFlags;         // 32 software or 64 hardware vertex processing
 

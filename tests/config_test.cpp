@@ -44,6 +44,10 @@ const ConfigCase kCases[] = {
      {0, 1, "falc.x", 64}},
     {"ZeroShipsKeepsDefault", "FullScreen 0\nShipCount 0\nModelName a.x\n", {0, 200, "a.x", 32}},
     {"NegativeShipsKeepsDefault", "FullScreen 0\nShipCount -5\nModelName a.x\n", {0, 200, "a.x", 32}},
+    {"ShipsAtTheMaximum", "FullScreen 0\nShipCount 100000\nModelName a.x\n", {0, 100000, "a.x", 32}},
+    {"ShipsJustAboveTheMaximumAreCut", "FullScreen 0\nShipCount 100001\nModelName a.x\n", {0, 100000, "a.x", 32}},
+    {"HugeShipCountIsCut", "FullScreen 0\nShipCount 99999999\nModelName a.x\n", {0, 100000, "a.x", 32}},
+    {"LargestIntShipCountIsCut", "FullScreen 0\nShipCount 2147483647\nModelName a.x\n", {0, 100000, "a.x", 32}},
 };
 
 class ConfigFile : public testing::TestWithParam<ConfigCase> {};

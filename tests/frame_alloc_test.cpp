@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <new>
 
+#include "app/config.h"
 #include "app/frame_timer.h"
 #include "platform/d3dx_mesh.h"
 #include "sim/battle.h"
+#include "sim/frame_stats.h"
 #include "sim/frame_update.h"
 #include "sim/simulation_step.h"
 #include "sim/world_reset.h"
@@ -185,3 +187,58 @@ TEST_P(ShipAllocationFailure, MakesNoShipAndTakesNoId) {
 INSTANTIATE_TEST_SUITE_P(FrameAllocation, ShipAllocationFailure,
                          testing::Values(ShipFailureCase{"Ship", 0}, ShipFailureCase{"Brain", 1}),
                          [](const testing::TestParamInfo<ShipFailureCase>& info) { return info.param.name; });
+
+struct FleetFailureCase {
+  const char* name;
+  long passing;  // nothrow allocations that pass before the one that fails
+  int32_t ships;  // fleet ships made
+};
+
+class FleetAllocationFailure : public FrameAllocationTest, public testing::WithParamInterface<FleetFailureCase> {
+ protected:
+  void SetUp() override { savedShipCount = ShipCount; }
+  void TearDown() override {
+    FrameAllocationTest::TearDown();
+    ShipCount = savedShipCount;
+  }
+  int32_t savedShipCount = 0;
+};
+
+// Each ship is two allocations, the ship and then its brain. Only one allocation
+// fails: the fleet must stop there even though the next ones would succeed.
+TEST_P(FleetAllocationFailure, StopsAtTheFirstShipThatCannotBeHadAndGoesOn) {
+  const FleetFailureCase& c = GetParam();
+  ResetWorld();
+  PlayerShip = CreateShip();
+  ShipCount = 10;
+  nothrowPassing = c.passing;
+  nothrowFailing = 1;
+  SpawnFleet();
+  nothrowPassing = nothrowFailing = 0;
+
+  EXPECT_EQ(ShipCount, c.ships);
+  int32_t id = 1;
+  for (const Ship* s = ShipList.head; s; s = s->next) {
+    EXPECT_EQ(s->id, id++);
+    ASSERT_NE(s->brain, nullptr);
+  }
+  EXPECT_EQ(id, c.ships + 2) << "the player's ship and the fleet made";
+  EXPECT_EQ(NextShipId, c.ships + 2);
+
+  AssignTargets();
+  for (const Ship* s = ShipList.head; s; s = s->next) {
+    if (c.ships == 0) {
+      EXPECT_EQ(s->target, nullptr);
+    } else {
+      EXPECT_NE(s->target, nullptr) << "ship " << s->id << " was given a ship that was never made";
+    }
+  }
+  for (int frame = 0; frame < 10; ++frame) StepSimulation(1.0f / 60.0f);
+  EXPECT_EQ(FrameStats.shipsUpdated, c.ships + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameAllocation, FleetAllocationFailure,
+                         testing::Values(FleetFailureCase{"FirstShip", 0, 0}, FleetFailureCase{"FifthShip", 8, 4},
+                                         FleetFailureCase{"FifthBrain", 9, 4},
+                                         FleetFailureCase{"LastShip", 18, 9}),
+                         [](const testing::TestParamInfo<FleetFailureCase>& info) { return info.param.name; });

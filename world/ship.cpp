@@ -63,7 +63,12 @@ void AdvanceShip(Ship* ship, float dt) { MoveAlongAxis(ship, 2, dt * ship->speed
 void SpawnFleet() {
   for (int i = 0; i < ShipCount; ++i) {
     Ship* ship = CreateShip();
-    if (!ship) continue;
+    if (!ship) {
+      // Out of memory: go on with the fleet made so far, whose size AssignTargets
+      // then takes its remainder by.
+      ShipCount = i;
+      return;
+    }
     ship->hull = kFleetHull;
     ship->brain->mode = Attack;
     ship->aiControlled = 1;

@@ -45,7 +45,8 @@ Ship* CreateShip();
 void DestroyShip(Ship* ship);
 // Moves the ship dt * speed along its forward axis.
 void AdvanceShip(Ship* ship, float dt);
-// Makes ShipCount fleet ships at random places, sharing FleetModel's model.
+// Makes ShipCount fleet ships at random places, sharing FleetModel's model. The fleet
+// stops growing at the first ship that cannot be had; ShipCount then says how many were made.
 void SpawnFleet();
 // Gives every ship of ShipList a random target among the first ShipCount ships.
 void AssignTargets();
