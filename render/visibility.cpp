@@ -30,7 +30,7 @@ void IsVisible(SceneObject* object) {
                       y - r < kVerticalSlope * z && y + r > -kVerticalSlope * z;
   if (inView) {
     object->visible = 1;
-    ++FrameStats.visibleObjects;
+    AddCount(&FrameStats.visibleObjects, 1);
   } else {
     object->visible = 0;
   }

@@ -23,7 +23,7 @@ void BoltPass(float dt) {
     IsVisible(bolt);
     // Should the player's ship ever be destroyed, nothing may use it afterwards.
     if (UpdateBoltAmong(bolt, dt, &shipSpheres) == kPlayerShipId) PlayerShip = nullptr;
-    ++FrameStats.boltsUpdated;
+    AddCount(&FrameStats.boltsUpdated, 1);
     bolt = following;
   }
 }
@@ -34,7 +34,7 @@ void ShipPass(float dt) {
     IsVisible(ship);
     ship->fireTimer += dt;
     AdvanceShip(ship, dt);
-    ++FrameStats.shipsUpdated;
+    AddCount(&FrameStats.shipsUpdated, 1);
     ship = following;
   }
 }

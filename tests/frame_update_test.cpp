@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "app/frame_timer.h"
@@ -95,6 +96,24 @@ TEST_F(FrameStepTest, ExpiredAndSpentBoltsStillCount) {
   EXPECT_NE(BoltList.head, old);
   EXPECT_EQ(FrameStats.boltsUpdated, 2);
   EXPECT_EQ(FrameStats.LineSphereTests, 1);  // the expired bolt is not tested
+}
+
+// The passes add to the counters one by one, so a count may pass 32 bits only in theory;
+// it must still stop at the largest value rather than wrap.
+TEST_F(FrameStepTest, TheObjectCountersStopAtTheirLargestValue) {
+  MakeFleetShip(Vec3(0, 0, 5000));
+  MakeFleetShip(Vec3(0, 0, 6000));
+  new Bolt(PlayerShip, Vec3(0, 0, 500));
+  new Bolt(PlayerShip, Vec3(0, 0, 700));
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  FrameStats.visibleObjects = kMax - 1;
+  FrameStats.boltsUpdated = kMax - 1;
+  FrameStats.shipsUpdated = kMax - 1;
+  BoltPass(0.001f);  // two bolts in view
+  ShipPass(0.001f);  // three ships, two of them in view
+  EXPECT_EQ(FrameStats.visibleObjects, kMax);
+  EXPECT_EQ(FrameStats.boltsUpdated, kMax);
+  EXPECT_EQ(FrameStats.shipsUpdated, kMax);
 }
 
 TEST_F(FrameStepTest, APlayersBoltMovesInItsFrameAPilotsInTheNext) {
