@@ -157,6 +157,10 @@ class ID3DXPMesh : public ID3DXBaseMesh {
 // one. Outputs may be null when not wanted. Any malformed input is a failure.
 HRESULT D3DXLoadMeshFromX(const char* fileName, DWORD options, IDirect3DDevice8* device, ID3DXBuffer** adjacency,
                           ID3DXBuffer** materials, DWORD* materialCount, ID3DXMesh** mesh);
+// As D3DXLoadMeshFromX; on failure `reason` (may be null) says why in one line
+// ("no such file in the working directory", "file holds no mesh", ...).
+HRESULT LoadMeshFromXFile(const char* fileName, DWORD options, IDirect3DDevice8* device, ID3DXBuffer** adjacency,
+                          ID3DXBuffer** materials, DWORD* materialCount, ID3DXMesh** mesh, std::string* reason);
 
 // Face adjacency of a mesh: three entries per face, 0xFFFFFFFF where no face shares the edge.
 HRESULT GenerateAdjacency(ID3DXMesh* mesh, ID3DXBuffer** adjacency);

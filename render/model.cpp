@@ -1,5 +1,8 @@
 #include "render/model.h"
 
+#include <cstdio>
+#include <string>
+
 #include "render/graphics.h"
 
 BoltModelData BoltModel;
@@ -7,6 +10,7 @@ BoltModelData BoltModel;
 namespace {
 
 constexpr DWORD kModelFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;  // 0x112, what the drawing expects
+constexpr const char* kBoltFile = "bolt.x";
 
 // Copies the file's materials, lit by their own diffuse colour under ambient light
 // too, and loads the texture each names; a texture that cannot be had stays null.
@@ -43,6 +47,12 @@ bool MeasureRadius(ID3DXMesh* mesh, float* radius, bool* sphereComputed) {
   return true;
 }
 
+// The object or model stays without a model and the program runs on; the user is
+// told which file and why, since nothing on the screen says so.
+void ReportFailedLoad(const char* fileName, const std::string& reason) {
+  std::fprintf(stderr, "drovik: %s: %s\n", fileName ? fileName : "(no name)", reason.c_str());
+}
+
 }  // namespace
 
 void LoadModel(SceneObject* object, const char* fileName) {
@@ -50,9 +60,11 @@ void LoadModel(SceneObject* object, const char* fileName) {
   ID3DXBuffer* materialBuffer = nullptr;
   DWORD materialCount = 0;
   ID3DXMesh* mesh = nullptr;
-  if (FAILED(
-          D3DXLoadMeshFromX(fileName, D3DXMESH_MANAGED, Device, &adjacency, &materialBuffer, &materialCount, &mesh)) ||
+  std::string reason;
+  if (FAILED(LoadMeshFromXFile(fileName, D3DXMESH_MANAGED, Device, &adjacency, &materialBuffer, &materialCount, &mesh,
+                               &reason)) ||
       !mesh) {
+    ReportFailedLoad(fileName, reason);
     return;
   }
   object->adjacency = adjacency;
@@ -62,7 +74,13 @@ void LoadModel(SceneObject* object, const char* fileName) {
   if (materialBuffer) materialBuffer->Release();
 
   bool sphereComputed = false;
-  if (!MeasureRadius(mesh, &object->radius, &sphereComputed) || !sphereComputed || object->materialCount == 0) {
+  if (!MeasureRadius(mesh, &object->radius, &sphereComputed) || !sphereComputed) {
+    ReportFailedLoad(fileName, "no bounding sphere for its vertices");
+    mesh->Release();
+    return;
+  }
+  if (object->materialCount == 0) {
+    ReportFailedLoad(fileName, "no material to draw it with");
     mesh->Release();
     return;
   }
@@ -72,6 +90,7 @@ void LoadModel(SceneObject* object, const char* fileName) {
   if (mesh->GetFVF() != kModelFvf) {
     ID3DXMesh* converted = nullptr;
     if (FAILED(mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, kModelFvf, Device, &converted)) || !converted) {
+      ReportFailedLoad(fileName, "its vertices could not be converted for drawing");
       mesh->Release();
       return;
     }
@@ -85,7 +104,10 @@ void LoadModel(SceneObject* object, const char* fileName) {
   const HRESULT generated =
       D3DXGeneratePMesh(mesh, faceAdjacency, nullptr, nullptr, 1, D3DXMESHSIMP_VERTEX, &progressive);
   mesh->Release();
-  if (FAILED(generated) || !progressive) return;
+  if (FAILED(generated) || !progressive) {
+    ReportFailedLoad(fileName, "no progressive mesh could be made of it");
+    return;
+  }
   object->mesh = progressive;
   object->mesh->SetNumVertices(0xFFFFFFFF);  // the largest count: full detail
 }
@@ -94,9 +116,11 @@ void LoadBoltModel() {
   ID3DXBuffer* materialBuffer = nullptr;
   DWORD materialCount = 0;
   ID3DXMesh* mesh = nullptr;
-  if (FAILED(
-          D3DXLoadMeshFromX("bolt.x", D3DXMESH_SYSTEMMEM, Device, nullptr, &materialBuffer, &materialCount, &mesh)) ||
+  std::string reason;
+  if (FAILED(LoadMeshFromXFile(kBoltFile, D3DXMESH_SYSTEMMEM, Device, nullptr, &materialBuffer, &materialCount, &mesh,
+                               &reason)) ||
       !mesh) {
+    ReportFailedLoad(kBoltFile, reason);
     return;
   }
   BoltModel.mesh = mesh;

@@ -203,15 +203,24 @@ TEST_F(ModelTest, MaterialsTakeTheirDiffuseAsAmbientAndTexturesWhereTheyCanBeHad
   EXPECT_EQ(object.textures[2], nullptr) << "texture file missing";
 }
 
-TEST_F(ModelTest, MissingFileLeavesTheConstructionValues) {
+// The program runs on without the model, and says on stderr which file and why, in one line.
+TEST_F(ModelTest, MissingFileLeavesTheConstructionValuesAndSaysSo) {
+  testing::internal::CaptureStderr();
   LoadModel(&object, "nothing-here.x");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "drovik: nothing-here.x: no such file in the working directory\n");
   ExpectConstructionState(object);
 }
 
-TEST_F(ModelTest, MalformedFileLeavesTheConstructionValues) {
+TEST_F(ModelTest, MalformedFileLeavesTheConstructionValuesAndSaysWhy) {
   scratch.Write("broken.x", "xof 0303txt 0032\nMesh {\n 4;\n 1.0;2.0;\n");
+  testing::internal::CaptureStderr();
   LoadModel(&object, "broken.x");
+  const std::string said = testing::internal::GetCapturedStderr();
   ExpectConstructionState(object);
+  const std::string prefix = "drovik: broken.x: ";
+  ASSERT_GT(said.size(), prefix.size() + 1) << said;
+  EXPECT_EQ(said.substr(0, prefix.size()), prefix);
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
 }
 
 class BoltModelTest : public ModelTest {
@@ -237,7 +246,9 @@ TEST_F(BoltModelTest, BoltModelIsThePlainMeshOfBoltX) {
   file.textures = {"skin.tga", ""};
   scratch.Write("bolt.x", QuadX(file));
 
+  testing::internal::CaptureStderr();
   LoadBoltModel();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a model that loads is not reported";
 
   ASSERT_NE(BoltModel.mesh, nullptr);
   EXPECT_EQ(BoltModel.mesh->GetFVF(), static_cast<DWORD>(D3DFVF_XYZ | D3DFVF_TEX1));
@@ -251,7 +262,9 @@ TEST_F(BoltModelTest, BoltModelIsThePlainMeshOfBoltX) {
 }
 
 TEST_F(BoltModelTest, MissingBoltXLeavesBoltsWithoutAModel) {
+  testing::internal::CaptureStderr();
   LoadBoltModel();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "drovik: bolt.x: no such file in the working directory\n");
   EXPECT_EQ(BoltModel.mesh, nullptr);
   EXPECT_EQ(BoltModel.materials, nullptr);
   EXPECT_EQ(BoltModel.textures, nullptr);

@@ -83,10 +83,18 @@ HRESULT D3DXLoadMeshFromXInMemory(const void* memory, DWORD size, DWORD options,
 HRESULT LoadMeshFromXFile(const char* fileName, DWORD options, IDirect3DDevice8* device, ID3DXBuffer** adjacency,
                           ID3DXBuffer** materials, DWORD* materialCount, ID3DXMesh** mesh, std::string* reason) {
   ClearOutputs(adjacency, materials, materialCount, mesh);
+  if (fileName == nullptr || *fileName == '\0') {
+    if (reason) *reason = "no file name";
+    return E_FAIL;
+  }
   const std::string path = ResolveFileName(fileName);
+  if (path.empty()) {
+    if (reason) *reason = fileName[0] == '/' ? "no such file" : "no such file in the working directory";
+    return E_FAIL;
+  }
   std::vector<uint8_t> bytes;
-  if (path.empty() || !ReadWholeFile(path, kMaxXFileBytes, &bytes)) {
-    if (reason) *reason = fileName ? "cannot read the file" : "no file name";
+  if (!ReadWholeFile(path, kMaxXFileBytes, &bytes)) {
+    if (reason) *reason = "cannot read the file (a folder, unreadable, or larger than 512 MiB)";
     return E_FAIL;
   }
   return D3DXLoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), options, device, adjacency,

@@ -1,6 +1,5 @@
 #pragma once
-// D3DXLoadMeshFromX's work in steps a caller can reach: from a file image in
-// memory, and with the reason when a load fails.
+// D3DXLoadMeshFromX's work from a file image in memory, with the reason when a load fails.
 #include <string>
 
 #include "platform/d3dx_mesh.h"
@@ -12,7 +11,3 @@ constexpr size_t kMaxXFileBytes = size_t{512} << 20;
 HRESULT D3DXLoadMeshFromXInMemory(const void* memory, DWORD size, DWORD options, IDirect3DDevice8* device,
                                   ID3DXBuffer** adjacency, ID3DXBuffer** materials, DWORD* materialCount,
                                   ID3DXMesh** mesh, std::string* reason = nullptr);
-
-// As D3DXLoadMeshFromX; on failure `reason` (may be null) says why in one line.
-HRESULT LoadMeshFromXFile(const char* fileName, DWORD options, IDirect3DDevice8* device, ID3DXBuffer** adjacency,
-                          ID3DXBuffer** materials, DWORD* materialCount, ID3DXMesh** mesh, std::string* reason);

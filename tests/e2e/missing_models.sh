@@ -1,5 +1,6 @@
 # Model files that are not there leave their objects without a model: the
-# program still runs, draws its HUD, and closes normally.
+# program still runs, draws its HUD, and closes normally. It says once on
+# standard error, for each model, which file did not load and why.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 start_xvfb
@@ -12,6 +13,12 @@ program_running || fail "the program ended without its models: $(cat "$WORKDIR/s
 read -r x y w h <<<"$(window_geometry "$window")"
 colours=$(screenshot_colours window "$x" "$y" "$w" "$h")
 [ "$colours" -gt 1 ] || fail "not even the HUD is drawn"
+
+for model in ti.x nosuch.x bolt.x; do
+  line="drovik: $model: no such file in the working directory"
+  count=$(grep -c -x -F "$line" "$WORKDIR/stderr" || true)
+  [ "$count" -eq 1 ] || fail "expected the line '$line' once on stderr, found it $count times: $(cat "$WORKDIR/stderr")"
+done
 
 request_close "$window"
 wait_for_exit 20
