@@ -137,6 +137,21 @@ TEST_F(BattleTest, TheBoltPassMeetsTheShipsAsTheListWalkDoes) {
   EXPECT_LT(walkedFleet, 200) << "no ship was destroyed: the comparison proves little";
 }
 
+// A fixed battle on the project's own fleet model whose outcome is written down: any
+// change to what the simulation computes (not only between its two bolt passes) shows
+// here. A deliberate change of results updates these numbers in the same commit.
+TEST(Battle, AFixedBattleEndsInTheRecordedWorld) {
+  SceneObject falc;
+  LoadModel(&falc, SourceFile("assets/falc.x").string().c_str());
+  ASSERT_NE(falc.mesh, nullptr) << "assets/falc.x did not load";
+  const BattleSummary summary = RunBattle(200, 1234, &falc, 3600, kDt);
+  ReleaseModel(&falc);
+  EXPECT_EQ(summary.fleetShipsLeft, 153);
+  EXPECT_EQ(summary.boltsLeft, 616);
+  EXPECT_EQ(summary.lineObjectHits, 339);
+  EXPECT_EQ(summary.hash, 0x628b182e1d03515dull) << std::hex << summary.hash;
+}
+
 TEST(Battle, ShipsWithoutAModelAreNeverHit) {
   const BattleSummary summary = RunBattle(50, 3, nullptr, 600, kDt);
   EXPECT_EQ(summary.fleetShipsLeft, 50);
