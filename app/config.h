@@ -8,10 +8,10 @@ constexpr int kModelNameSize = 256;  // 255 characters and the terminating NUL
 // its first picture, which draws every ship, takes seconds rather than minutes.
 constexpr int32_t kMaxShipCount = 100000;
 
-extern int32_t FullScreen;             // 0: 640 x 480 window; otherwise 1024 x 768 full screen
-extern int32_t ShipCount;              // fleet ships made at start-up: 1 to kMaxShipCount, fewer if memory runs out
+extern int32_t FullScreen;              // 0: 640 x 480 window; otherwise 1024 x 768 full screen
+extern int32_t ShipCount;               // fleet ships made at start-up: 1 to kMaxShipCount, fewer if memory runs out
 extern char ModelName[kModelNameSize];  // the fleet's model file, default "falc.x"
-extern uint32_t BehaviorFlags;         // 32 software or 64 hardware vertex processing
+extern uint32_t BehaviorFlags;          // 32 software or 64 hardware vertex processing
 
 // Reads "drovik.cfg" if it can be opened; every value it cannot read keeps its setting.
 void LoadConfig();

@@ -1,8 +1,9 @@
+#include "app/config.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/config.h"
 #include "support/test_support.h"
 
 namespace {
@@ -40,7 +41,8 @@ const ConfigCase kCases[] = {
     {"SevenCharacterName", "FullScreen 0\nShipCount 1\nModelName abcde.x\n", {0, 1, "abcde.x", 32}},
     {"LongNameFits", "FullScreen 0\nShipCount 1\nModelName " + kLong255 + "\nHardwareTL 1", {0, 1, kLong255, 64}},
     // Too long for the field: the default stays, and the word is still consumed whole.
-    {"TooLongNameKeepsDefault", "FullScreen 0\nShipCount 1\nModelName " + kLong300 + "\nHardwareTL 1",
+    {"TooLongNameKeepsDefault",
+     "FullScreen 0\nShipCount 1\nModelName " + kLong300 + "\nHardwareTL 1",
      {0, 1, "falc.x", 64}},
     {"ZeroShipsKeepsDefault", "FullScreen 0\nShipCount 0\nModelName a.x\n", {0, 200, "a.x", 32}},
     {"NegativeShipsKeepsDefault", "FullScreen 0\nShipCount -5\nModelName a.x\n", {0, 200, "a.x", 32}},

@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(FrameAllocation, ShipAllocationFailure,
 
 struct FleetFailureCase {
   const char* name;
-  long passing;  // nothrow allocations that pass before the one that fails
+  long passing;   // nothrow allocations that pass before the one that fails
   int32_t ships;  // fleet ships made
 };
 
@@ -239,6 +239,5 @@ TEST_P(FleetAllocationFailure, StopsAtTheFirstShipThatCannotBeHadAndGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(FrameAllocation, FleetAllocationFailure,
                          testing::Values(FleetFailureCase{"FirstShip", 0, 0}, FleetFailureCase{"FifthShip", 8, 4},
-                                         FleetFailureCase{"FifthBrain", 9, 4},
-                                         FleetFailureCase{"LastShip", 18, 9}),
+                                         FleetFailureCase{"FifthBrain", 9, 4}, FleetFailureCase{"LastShip", 18, 9}),
                          [](const testing::TestParamInfo<FleetFailureCase>& info) { return info.param.name; });

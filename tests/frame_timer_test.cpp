@@ -1,8 +1,8 @@
+#include "app/frame_timer.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
-
-#include "app/frame_timer.h"
 
 TEST(FrameTimer, StartReadsFrequencyAndCounter) {
   FrameTimer timer;

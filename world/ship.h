@@ -36,7 +36,7 @@ struct ShipListHead {
 };
 
 extern ShipListHead ShipList;
-extern Ship* PlayerShip;   // the head of ShipList for the whole run; null if it could not be made
+extern Ship* PlayerShip;    // the head of ShipList for the whole run; null if it could not be made
 extern int32_t NextShipId;  // 1 when the program starts
 
 // A new ship at the tail of ShipList, or null when its memory could not be had.
