@@ -86,9 +86,8 @@ Prints Take(const std::string& path) {
     mesh = converted;
   }
   ID3DXPMesh* pmesh = nullptr;
-  const HRESULT generated =
-      D3DXGeneratePMesh(mesh, static_cast<const DWORD*>(adjacency->GetBufferPointer()), nullptr, nullptr, 1,
-                        D3DXMESHSIMP_VERTEX, &pmesh);
+  const HRESULT generated = D3DXGeneratePMesh(mesh, static_cast<const DWORD*>(adjacency->GetBufferPointer()), nullptr,
+                                              nullptr, 1, D3DXMESHSIMP_VERTEX, &pmesh);
   mesh->Release();
   adjacency->Release();
   if (FAILED(generated)) return prints;
