@@ -16,11 +16,6 @@
 #include "platform/win32.h"
 #include "render/graphics.h"
 
-// Allocations that the system's GL and D-Bus libraries keep until exit are theirs, not ours.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libLLVM\nleak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libGLX_mesa.so\n";
-}
-
 namespace {
 
 constexpr int kWidth = 64;

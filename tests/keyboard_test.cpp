@@ -18,11 +18,6 @@
 #include "platform/sdl/keymap.h"
 #include "platform/win32.h"
 
-// Allocations that the system's GL and D-Bus libraries keep until exit are theirs, not ours.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libLLVM\nleak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libGLX_mesa.so\n";
-}
-
 namespace {
 
 // An X server of our own on a display number it picks itself.

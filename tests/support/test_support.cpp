@@ -31,3 +31,16 @@ fs::path CorpusFile(const std::string& relative) {
 }
 
 fs::path SourceFile(const std::string& relative) { return fs::path(DROVIK_SOURCE_DIR) / relative; }
+
+// Allocations that the system's GL and D-Bus libraries keep until exit are theirs, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libLLVM\nleak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libGLX_mesa.so\n";
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL and Mesa close the GL driver they loaded before the leak check runs. The
+// check then neither scans the driver's globals, so blocks they still point to
+// look lost, nor knows the driver's name, so no suppression above can match
+// them. In the test programs no library is ever unloaded.
+extern "C" int dlclose(void* /*handle*/) { return 0; }
+#endif
