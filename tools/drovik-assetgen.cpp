@@ -4,11 +4,21 @@
 #include <cstdio>
 
 #include "tools/assetgen/asset_set.h"
+#include "tools/tool_options.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: drovik-assetgen [folder]\n"
+    "Writes the demo's models and textures (falc.x, ti.x, bolt.x and their PNGs) into\n"
+    "folder, assets when none is given, and prints what each model holds.\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2) {
-    std::fprintf(stderr, "usage: drovik-assetgen [folder]\n");
-    return 2;
-  }
-  return assetgen::WriteAssetSet(argc == 2 ? argv[1] : "assets", stdout) ? 0 : 1;
+  int exitCode = 0;
+  const std::vector<const char*> operands =
+      tools::ParseToolArguments(argc, argv, "drovik-assetgen", kUsage, 0, 1, &exitCode);
+  if (exitCode >= 0) return exitCode;
+  return assetgen::WriteAssetSet(operands.empty() ? "assets" : operands[0], stdout) ? 0 : 1;
 }

@@ -18,8 +18,14 @@
 #include "render/model.h"
 #include "render/scene_render.h"
 #include "tools/assetgen/png_writer.h"
+#include "tools/tool_options.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: drovik-modelshot [assets folder] [output folder]\n"
+    "Draws each of the demo's models the way the game draws it and writes falc.png,\n"
+    "ti.png and bolt.png into the output folder. The folders default to assets and docs.\n";
 
 constexpr const char* kClassName = "DROVIKMODELSHOT";
 constexpr int kWindowWidth = 640;
@@ -172,12 +178,12 @@ bool Photograph(const Shot& shot, const std::filesystem::path& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 3) {
-    std::fprintf(stderr, "usage: drovik-modelshot [assets folder] [output folder]\n");
-    return 2;
-  }
-  const std::filesystem::path assets = argc > 1 ? argv[1] : "assets";
-  const std::filesystem::path output = std::filesystem::absolute(argc > 2 ? argv[2] : "docs");
+  int exitCode = 0;
+  const std::vector<const char*> folders =
+      tools::ParseToolArguments(argc, argv, "drovik-modelshot", kUsage, 0, 2, &exitCode);
+  if (exitCode >= 0) return exitCode;
+  const std::filesystem::path assets = folders.size() > 0 ? folders[0] : "assets";
+  const std::filesystem::path output = std::filesystem::absolute(folders.size() > 1 ? folders[1] : "docs");
   std::error_code error;
   std::filesystem::create_directories(output, error);
   if (error) {

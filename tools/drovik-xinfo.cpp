@@ -12,8 +12,15 @@
 #include "platform/image/file_names.h"
 #include "platform/xfile/header.h"
 #include "platform/xfile/load.h"
+#include "tools/tool_options.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: drovik-xinfo FILE...\n"
+    "Loads each .x file the way the game does and prints what it makes of it: format,\n"
+    "vertex format, vertices and faces, subsets and textures, bounds and progressive mesh.\n"
+    "The exit status is 1 when a file does not load.\n";
 
 constexpr DWORD kModelFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
 
@@ -162,11 +169,11 @@ bool Report(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: drovik-xinfo FILE...\n");
-    return 2;
-  }
+  int exitCode = 0;
+  const std::vector<const char*> files =
+      tools::ParseToolArguments(argc, argv, "drovik-xinfo", kUsage, 1, static_cast<size_t>(argc), &exitCode);
+  if (exitCode >= 0) return exitCode;
   bool allLoaded = true;
-  for (int i = 1; i < argc; ++i) allLoaded = Report(argv[i]) && allLoaded;
+  for (const char* file : files) allLoaded = Report(file) && allLoaded;
   return allLoaded ? 0 : 1;
 }

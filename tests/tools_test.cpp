@@ -1,0 +1,93 @@
+// The command line of every tool: help on standard output with exit 0, an unknown
+// option or a wrong number of operands refused with the usage on standard error and
+// exit 2, and in neither case anything written.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Usage { None, OnStdout, OnStderr };
+
+struct ToolCase {
+  const char* name;
+  const char* tool;
+  const char* arguments;  // as a shell would split them
+  int exitCode;
+  Usage usage;
+  const char* stdoutHas;  // besides the usage; may be empty
+};
+
+const ToolCase kCases[] = {
+    {"AssetgenHelp", "drovik-assetgen", "--help", 0, Usage::OnStdout, ""},
+    {"AssetgenShortHelp", "drovik-assetgen", "-h", 0, Usage::OnStdout, ""},
+    {"AssetgenUnknownOption", "drovik-assetgen", "--folder=x", 2, Usage::OnStderr, ""},
+    {"AssetgenTwoFolders", "drovik-assetgen", "a b", 2, Usage::OnStderr, ""},
+    {"XinfoHelp", "drovik-xinfo", "--help", 0, Usage::OnStdout, ""},
+    {"XinfoShortHelpAfterAFile", "drovik-xinfo", "a.x -h", 0, Usage::OnStdout, ""},
+    {"XinfoUnknownOption", "drovik-xinfo", "-v a.x", 2, Usage::OnStderr, ""},
+    {"XinfoNoFile", "drovik-xinfo", "", 2, Usage::OnStderr, ""},
+    // After "--" a name that starts with '-' is a file.
+    {"XinfoFileAfterDoubleDash", "drovik-xinfo", "-- --help", 1, Usage::None,
+     "--help: does not load: no such file in the working directory"},
+    {"ModelshotHelp", "drovik-modelshot", "--help", 0, Usage::OnStdout, ""},
+    {"ModelshotShortHelp", "drovik-modelshot", "-h", 0, Usage::OnStdout, ""},
+    {"ModelshotUnknownOption", "drovik-modelshot", "--size 3", 2, Usage::OnStderr, ""},
+    {"ModelshotThreeFolders", "drovik-modelshot", "a b c", 2, Usage::OnStderr, ""},
+};
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool StartsWith(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
+
+class ToolCommandLine : public testing::TestWithParam<ToolCase> {};
+
+TEST_P(ToolCommandLine, HelpsRefusesOrRuns) {
+  const ToolCase& c = GetParam();
+  const fs::path program = fs::path(DROVIK_BINARY_DIR) / c.tool;
+  ASSERT_TRUE(fs::exists(program)) << program << " is not built";
+  ScratchDir output(std::string("tools-output-") + c.name);
+  ScratchDir work(std::string("tools-work-") + c.name);
+  const std::string command = "cd \"" + work.path().string() + "\" && \"" + program.string() + "\" " + c.arguments +
+                              " >\"" + (output / "stdout").string() + "\" 2>\"" + (output / "stderr").string() + "\"";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << command;
+  const std::string out = ReadText(output / "stdout");
+  const std::string err = ReadText(output / "stderr");
+  EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << "stdout: " << out << "\nstderr: " << err;
+
+  const std::string usage = std::string("usage: ") + c.tool + " ";
+  switch (c.usage) {
+    case Usage::OnStdout:
+      EXPECT_TRUE(StartsWith(out, usage)) << out;
+      EXPECT_EQ(err, "");
+      break;
+    case Usage::OnStderr:
+      EXPECT_NE(err.find(usage), std::string::npos) << err;
+      EXPECT_EQ(out, "");
+      break;
+    case Usage::None:
+      EXPECT_EQ(out.find("usage:"), std::string::npos) << out;
+      EXPECT_EQ(err.find("usage:"), std::string::npos) << err;
+      break;
+  }
+  EXPECT_NE(out.find(c.stdoutHas), std::string::npos) << out;
+  EXPECT_TRUE(fs::is_empty(work.path())) << "the tool wrote into its working directory";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ToolCommandLine, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
