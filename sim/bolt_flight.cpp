@@ -60,7 +60,7 @@ int32_t UpdateBoltAmong(Bolt* bolt, float dt, ShipSpheres* spheres) {
     Ship* ship = spheres->ships[i];
     if (TestBoltAgainstMesh(start, end, ship)) {
       const int32_t destroyed = Strike(bolt, ship);
-      if (destroyed != -1) StrikeShipSphere(spheres, i);  // ids start at 1
+      if (destroyed != -1) RemoveShipSphere(spheres, i);  // ids start at 1
       return destroyed;
     }
     from = i + 1;

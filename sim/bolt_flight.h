@@ -8,7 +8,7 @@
 // freed when it expires or hits, so callers take its successor first.
 int32_t UpdateBolt(Bolt* bolt, float dt);
 // The same, with the ships' spheres gathered at the start of the bolt pass (the ships
-// meet the bolts in the same order; a ship destroyed here is struck out of them).
+// meet the bolts in the same order; a ship destroyed here is removed from them).
 int32_t UpdateBoltAmong(Bolt* bolt, float dt, ShipSpheres* spheres);
 
 // Whether the segment from start to end (world space) meets the ship's mesh: an end-point

@@ -1,5 +1,7 @@
 #include "sim/ship_spheres.h"
 
+#include "platform/contract.h"
+
 namespace {
 
 // Ships tested at once without a branch; a block that holds a hit is then searched one by one.
@@ -29,6 +31,8 @@ void GatherShipSpheres(ShipSpheres* spheres) {
 }
 
 size_t FindSphereHit(const ShipSpheres& spheres, size_t from, const Vec3& end) {
+  DROVIK_ASSERT(from <= spheres.count && spheres.count <= spheres.ships.size(),
+                "the sphere index is past the gathered ships");
   const float* x = spheres.x.data();
   const float* y = spheres.y.data();
   const float* z = spheres.z.data();
@@ -49,8 +53,9 @@ size_t FindSphereHit(const ShipSpheres& spheres, size_t from, const Vec3& end) {
   return n;
 }
 
-void StrikeShipSphere(ShipSpheres* spheres, size_t i) {
+void RemoveShipSphere(ShipSpheres* spheres, size_t i) {
   const size_t n = spheres->count;
+  DROVIK_ASSERT(i < n, "the sphere index is past the gathered ships");
   for (size_t k = i + 1; k < n; ++k) {
     spheres->x[k - 1] = spheres->x[k];
     spheres->y[k - 1] = spheres->y[k];

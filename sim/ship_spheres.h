@@ -2,7 +2,7 @@
 // Every ship's bounding sphere in ShipList order, packed into arrays for the bolt pass.
 // The pre-test of every bolt against every ship then scans memory in order instead of
 // chasing list links; the ships do not move during the pass, and one that a bolt
-// destroys is struck out, so the scan meets the same ships in the same order as a walk
+// destroys is removed from them, so the scan meets the same ships in the same order as a walk
 // of the list would.
 #include <cstddef>
 #include <vector>
@@ -20,8 +20,8 @@ struct ShipSpheres {
 void GatherShipSpheres(ShipSpheres* spheres);
 // The first index from `from` on whose sphere holds end strictly inside, or count.
 size_t FindSphereHit(const ShipSpheres& spheres, size_t from, const Vec3& end);
-// Strikes out entry i (its ship is being destroyed), keeping the order of the rest.
-void StrikeShipSphere(ShipSpheres* spheres, size_t i);
+// Removes entry i (its ship is being destroyed), keeping the order of the rest.
+void RemoveShipSphere(ShipSpheres* spheres, size_t i);
 
 // The pre-test itself: the end point strictly inside the sphere about the ship's position.
 inline bool EndInsideSphere(const Vec3& end, float x, float y, float z, float radiusSquared) {

@@ -291,12 +291,12 @@ TEST_F(BoltFlightTest, TheSphereScanHoldsTheEndPointStrictlyInside) {
   EXPECT_EQ(FindSphereHit(spheres, 0, Vec3(0, 0, 0)), 1u);
 }
 
-TEST_F(BoltFlightTest, StrikingOutASphereKeepsTheOthersInOrder) {
+TEST_F(BoltFlightTest, RemovingASphereKeepsTheOthersInOrder) {
   std::vector<Ship*> ships = {PlayerShip};
   for (int i = 0; i < 20; ++i) ships.push_back(MakeTargetShip(plate, Vec3(static_cast<float>(i), 0, 0), 5.0f));
   ShipSpheres spheres;
   GatherShipSpheres(&spheres);
-  StrikeShipSphere(&spheres, 7);
+  RemoveShipSphere(&spheres, 7);
   ships.erase(ships.begin() + 7);
   ASSERT_EQ(spheres.count, ships.size());
   for (size_t i = 0; i < ships.size(); ++i) {
@@ -321,7 +321,7 @@ TEST_F(BoltFlightTest, ThePackedPassCountsAndHitsAsTheWalkDoes) {
   EXPECT_EQ(FrameStats.LineObjectTests, 1);
   EXPECT_EQ(FrameStats.LineObjectHits, 1);
   ASSERT_EQ(spheres.count, 3u);
-  EXPECT_EQ(spheres.ships[2], near);  // the destroyed ship is struck out
+  EXPECT_EQ(spheres.ships[2], near);  // the destroyed ship is removed
 
   FrameStats = FrameStatsCounters{};
   Bolt* second = MakeBolt(Vec3(0, 0, -100));

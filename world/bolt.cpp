@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "platform/contract.h"
+
 BoltListHead BoltList;
 
 namespace {
@@ -48,6 +50,8 @@ void FireVolley(Ship* shooter) {
 }
 
 void RemoveBolt(Bolt* bolt) {
+  DROVIK_ASSERT(bolt->prev ? bolt->prev->next == bolt : BoltList.head == bolt, "the bolt is not in BoltList");
+  DROVIK_ASSERT(bolt->next ? bolt->next->prev == bolt : BoltList.tail == bolt, "the bolt is not in BoltList");
   if (bolt->next) bolt->next->prev = bolt->prev;
   if (bolt->prev) bolt->prev->next = bolt->next;
   if (BoltList.head == bolt) BoltList.head = bolt->next;

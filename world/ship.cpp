@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/config.h"
+#include "platform/contract.h"
 #include "world/random.h"
 
 ShipListHead ShipList;
@@ -43,6 +44,8 @@ Ship* CreateShip() {
 }
 
 void DestroyShip(Ship* ship) {
+  DROVIK_ASSERT(ship->prev ? ship->prev->next == ship : ShipList.head == ship, "the ship is not in ShipList");
+  DROVIK_ASSERT(ship->next ? ship->next->prev == ship : ShipList.tail == ship, "the ship is not in ShipList");
   if (ship->next) ship->next->prev = ship->prev;
   if (ship->prev) ship->prev->next = ship->next;
   if (ShipList.head == ship) ShipList.head = ship->next;

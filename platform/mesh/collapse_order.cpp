@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/contract.h"
 #include "platform/d3dx_math.h"
 
 namespace {
@@ -695,6 +696,9 @@ class Simplifier {
 }  // namespace
 
 void ComputeCollapseOrder(const CollapseInput& input, CollapseOrder* order) {
+  DROVIK_ASSERT(input.vertexCount > 0, "a collapse order needs a vertex");
+  for (uint32_t f = 0; f < input.faceCount * 3; ++f)
+    DROVIK_ASSERT(input.indices[f] < input.vertexCount, "a face corner names no vertex");
   Simplifier simplifier(input, order);
   simplifier.Run();
 }

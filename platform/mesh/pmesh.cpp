@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/contract.h"
 #include "platform/d3dx_mesh.h"
 #include "platform/mesh/collapse_order.h"
 #include "platform/mesh/fvf_layout.h"
@@ -54,6 +55,7 @@ void ID3DXPMesh::Impl::Build() {
     for (DWORD i = 0; i < live * 3; ++i) {
       const uint32_t c = in[i];
       const uint32_t v = c < n ? c : mapped[c];
+      DROVIK_ASSERT(v < n, "a corner maps down below the detail");
       out[i] = v;
       lo = std::min(lo, v);
       hi = std::max(hi, v);

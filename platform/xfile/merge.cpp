@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/contract.h"
+
 namespace {
 
 // Indices are 32-bit with 0xFFFFFFFF kept free as "none".
@@ -136,6 +138,7 @@ class Merger {
     }
     if (out.meshCount == 0) return Fail("file holds no mesh");
     if (out.indices.empty()) return Fail("the file's meshes hold no faces");
+    for (uint32_t v : out.indices) DROVIK_ASSERT(v < out.positions.size(), "a merged corner names no merged vertex");
     if (!anyNormals) out.normals.clear();
     if (!anyUvs) out.uvs.clear();
     if (!anyColors) out.colors.clear();
