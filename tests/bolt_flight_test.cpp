@@ -174,6 +174,7 @@ TEST_F(BoltFlightTest, ThePlayersShipIsNeverHit) {
 }
 
 struct DamageCase {
+  const char* name;
   float hull;
   int hits;
   bool destroyed;
@@ -203,8 +204,11 @@ TEST_P(BoltDamage, DestroysTheShipOnceItsHullIsNoLongerAboveZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BoltFlight, BoltDamage,
-                         testing::Values(DamageCase{30, 1, true}, DamageCase{31, 1, false}, DamageCase{100, 3, false},
-                                         DamageCase{100, 4, true}));
+                         testing::Values(DamageCase{"OneHitUsesUpExactly30", 30, 1, true},
+                                         DamageCase{"OneHitLeaves1", 31, 1, false},
+                                         DamageCase{"ThreeHitsLeave10", 100, 3, false},
+                                         DamageCase{"FourHitsDestroy100", 100, 4, true}),
+                         [](const testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
 
 TEST_F(BoltFlightTest, OfTwoShipsOnTheSegmentTheOneNearerTheHeadIsHit) {
   Ship* far = MakeTargetShip(plate, Vec3(0, 0, 90), 150.0f);

@@ -36,6 +36,7 @@ Mat4 SampleMatrix() {
 }  // namespace
 
 struct QuarterTurnCase {
+  const char* name;
   int axis;
   Vec3 right, up, forward;
 };
@@ -56,9 +57,10 @@ TEST_P(QuarterTurn, TurnsTheOtherTwoAxesAndKeepsTheChosenOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Math, QuarterTurn,
-                         testing::Values(QuarterTurnCase{0, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
-                                         QuarterTurnCase{1, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
-                                         QuarterTurnCase{2, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}));
+                         testing::Values(QuarterTurnCase{"AboutRight", 0, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+                                         QuarterTurnCase{"AboutUp", 1, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+                                         QuarterTurnCase{"AboutForward", 2, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}),
+                         [](const testing::TestParamInfo<QuarterTurnCase>& info) { return info.param.name; });
 
 TEST(Math, RotateByZeroKeepsTheAxesAndRestoresTheTranslationRow) {
   SceneObject object;
@@ -73,6 +75,7 @@ TEST(Math, RotateByZeroKeepsTheAxesAndRestoresTheTranslationRow) {
 }
 
 struct MoveCase {
+  const char* name;
   int axis;
   float distance;
   Vec3 expected;
@@ -89,8 +92,10 @@ TEST_P(MoveAlong, MovesAlongTheOwnAxisAndWritesTheTranslationRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Math, MoveAlong,
-                         testing::Values(MoveCase{2, 5.0f, {0, 0, 5}}, MoveCase{0, 5.0f, {5, 0, 0}},
-                                         MoveCase{1, -2.5f, {0, -2.5f, 0}}, MoveCase{2, 0.0f, {0, 0, 0}}));
+                         testing::Values(MoveCase{"Forward", 2, 5.0f, {0, 0, 5}}, MoveCase{"Right", 0, 5.0f, {5, 0, 0}},
+                                         MoveCase{"DownTheUpAxis", 1, -2.5f, {0, -2.5f, 0}},
+                                         MoveCase{"NoDistance", 2, 0.0f, {0, 0, 0}}),
+                         [](const testing::TestParamInfo<MoveCase>& info) { return info.param.name; });
 
 TEST(Math, MoveAlongATurnedAxisStartsFromPositionNotTheOldRow) {
   SceneObject object;

@@ -52,6 +52,7 @@ class PlayerControlsTest : public WorldTest {
 };
 
 struct ToggleCase {
+  const char* name;
   int framesHeld;
   int32_t expected;
 };
@@ -67,7 +68,10 @@ TEST_P(AiToggle, FlipsInEveryFrameTheKeyIsDown) {
   EXPECT_EQ(AiEnabled, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Controls, AiToggle, testing::Values(ToggleCase{1, 0}, ToggleCase{2, 1}, ToggleCase{3, 0}));
+INSTANTIATE_TEST_SUITE_P(Controls, AiToggle,
+                         testing::Values(ToggleCase{"OneFrameTurnsOff", 1, 0}, ToggleCase{"TwoFramesTurnBackOn", 2, 1},
+                                         ToggleCase{"ThreeFramesEndOff", 3, 0}),
+                         [](const testing::TestParamInfo<ToggleCase>& info) { return info.param.name; });
 
 struct ThrottleCase {
   const char* name;

@@ -220,7 +220,10 @@ TEST_P(CorpusTextureFile, Decodes) {
   EXPECT_TRUE(varies);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTextureFile, testing::ValuesIn(kCorpusTextures));
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTextureFile, testing::ValuesIn(kCorpusTextures),
+                         [](const testing::TestParamInfo<CorpusTexture>& info) {
+                           return TestNameFrom(std::string(info.param.folder) + "/" + info.param.name);
+                         });
 
 TEST(TextureFile, ANameInAnotherCaseGivesTheSameOpaqueJpg) {
   const auto lobby = CorpusFile("dxsdk-legacy/Media/Lobby");
@@ -290,7 +293,8 @@ TEST_P(TextureName, IsResolved) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, TextureName, testing::ValuesIn(kNames));
+INSTANTIATE_TEST_SUITE_P(Names, TextureName, testing::ValuesIn(kNames),
+                         [](const testing::TestParamInfo<NameCase>& info) { return TestNameFrom(info.param.name); });
 
 TEST(TextureFile, NullNameOrOutputFails) {
   Texture none(nullptr);

@@ -137,6 +137,7 @@ TEST_F(WorldTest, DestroyShipLeavesTheBorrowedModelAlone) {
 }
 
 struct AdvanceCase {
+  const char* name;
   float speed;
   float dt;
   float turn;  // about the up axis first
@@ -159,10 +160,11 @@ TEST_P(AdvanceShipCase, MovesSpeedTimesDtAlongForward) {
 }
 
 INSTANTIATE_TEST_SUITE_P(World, AdvanceShipCase,
-                         testing::Values(AdvanceCase{4000.0f, 0.01f, 0.0f, {10, 20, 70}},
-                                         AdvanceCase{0.0f, 0.01f, 0.0f, {10, 20, 30}},
-                                         AdvanceCase{4000.0f, 0.0f, 0.0f, {10, 20, 30}},
-                                         AdvanceCase{4000.0f, 0.01f, 1.5707963f, {50, 20, 30}}));
+                         testing::Values(AdvanceCase{"FullSpeed", 4000.0f, 0.01f, 0.0f, {10, 20, 70}},
+                                         AdvanceCase{"Stopped", 0.0f, 0.01f, 0.0f, {10, 20, 30}},
+                                         AdvanceCase{"NoTime", 4000.0f, 0.0f, 0.0f, {10, 20, 30}},
+                                         AdvanceCase{"TurnedToTheRight", 4000.0f, 0.01f, 1.5707963f, {50, 20, 30}}),
+                         [](const testing::TestParamInfo<AdvanceCase>& info) { return info.param.name; });
 
 TEST_F(WorldTest, SpawnFleetPlacesShipsFromThreeDrawsInOrder) {
   SceneObject model;

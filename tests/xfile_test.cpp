@@ -209,7 +209,8 @@ TEST_P(CorpusModel, LoadsWithTheExpectedCounts) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CorpusModel, testing::ValuesIn(kCorpus));
+INSTANTIATE_TEST_SUITE_P(Files, CorpusModel, testing::ValuesIn(kCorpus),
+                         [](const testing::TestParamInfo<CorpusCase>& info) { return TestNameFrom(info.param.file); });
 
 TEST(XFileCorpus, TextureNamesAreKeptAsWritten) {
   struct Case {
@@ -361,7 +362,13 @@ TEST_P(FormatVector, GivesTheVerdict) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Wine, FormatVector, testing::ValuesIn(kVerdicts));
+// A file read after its templates is named after both.
+INSTANTIATE_TEST_SUITE_P(Wine, FormatVector, testing::ValuesIn(kVerdicts),
+                         [](const testing::TestParamInfo<VerdictCase>& info) {
+                           const std::string file = info.param.file;
+                           return TestNameFrom(info.param.templatesFirst ? file + "_after_" + info.param.templatesFirst
+                                                                         : file);
+                         });
 
 TEST(FormatVectors, ValuesComeOutAsWritten) {
   REQUIRE_CORPUS(CorpusFile("wine-d3dxof-tests/template_buffer_txt64.x"));

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -44,3 +45,11 @@ extern "C" const char* __lsan_default_suppressions() {
 // them. In the test programs no library is ever unloaded.
 extern "C" int dlclose(void* /*handle*/) { return 0; }
 #endif
+
+std::string TestNameFrom(const std::string& text) {
+  if (text.empty()) return "Empty";
+  std::string name = text;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}

@@ -29,3 +29,7 @@ class WorkingDir {
 // Path of a file of the real .x corpus; empty when the corpus is not there.
 std::filesystem::path CorpusFile(const std::string& relative);
 std::filesystem::path SourceFile(const std::string& relative);
+
+// A parameterised case's name made from the text its row is known by (a file name, say):
+// letters and digits kept, every other character '_'; "Empty" for an empty text.
+std::string TestNameFrom(const std::string& text);
