@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/game_folders.h"
+
 int32_t FullScreen = 0;
 int32_t ShipCount = 200;
 char ModelName[kModelNameSize] = "falc.x";
@@ -9,6 +11,7 @@ uint32_t BehaviorFlags = 32;  // software vertex processing
 
 namespace {
 
+constexpr const char* kConfigFile = "drovik.cfg";
 constexpr int32_t kDefaultShipCount = 200;
 constexpr uint32_t kHardwareVertexProcessing = 64;
 
@@ -53,11 +56,18 @@ void LoadConfigFromStream(std::FILE* in) {
   if (std::fscanf(in, "HardwareTL %d", &value) == 1 && value != 0) BehaviorFlags = kHardwareVertexProcessing;
 }
 
-void LoadConfigFrom(const char* path) {
+bool LoadConfigFrom(const char* path) {
   std::FILE* in = std::fopen(path, "r");
-  if (!in) return;
+  if (!in) return false;
   LoadConfigFromStream(in);
   std::fclose(in);
+  return true;
 }
 
-void LoadConfig() { LoadConfigFrom("drovik.cfg"); }
+// Only one file is read: the working directory's stands for all four keys.
+void LoadConfigSearching(const std::string& configFolder) {
+  if (LoadConfigFrom(kConfigFile) || configFolder.empty()) return;
+  LoadConfigFrom((configFolder + "/" + kConfigFile).c_str());
+}
+
+void LoadConfig() { LoadConfigSearching(UserConfigFolder()); }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/game_folders.h"
 #include "render/graphics.h"
 
 BoltModelData BoltModel;
@@ -13,8 +14,10 @@ constexpr DWORD kModelFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;  // 0x112,
 constexpr const char* kBoltFile = "bolt.x";
 
 // Copies the file's materials, lit by their own diffuse colour under ambient light
-// too, and loads the texture each names; a texture that cannot be had stays null.
-void CopyMaterials(ID3DXBuffer* buffer, DWORD count, D3DMATERIAL8** materials, IDirect3DTexture8*** textures) {
+// too, and loads the texture each names, relative to `folder` (the model's own
+// folder; "" the working directory); a texture that cannot be had stays null.
+void CopyMaterials(ID3DXBuffer* buffer, DWORD count, const std::string& folder, D3DMATERIAL8** materials,
+                   IDirect3DTexture8*** textures) {
   const auto* source = buffer ? static_cast<const D3DXMATERIAL*>(buffer->GetBufferPointer()) : nullptr;
   if (!source || count == 0) return;
   *materials = new D3DMATERIAL8[count];
@@ -23,7 +26,8 @@ void CopyMaterials(ID3DXBuffer* buffer, DWORD count, D3DMATERIAL8** materials, I
     (*materials)[i] = source[i].MatD3D;
     (*materials)[i].Ambient = (*materials)[i].Diffuse;
     IDirect3DTexture8* texture = nullptr;
-    if (FAILED(D3DXCreateTextureFromFileA(Device, source[i].pTextureFilename, &texture))) texture = nullptr;
+    const std::string path = FindFileIn(folder, source[i].pTextureFilename);
+    if (path.empty() || FAILED(D3DXCreateTextureFromFileA(Device, path.c_str(), &texture))) texture = nullptr;
     (*textures)[i] = texture;
   }
 }
@@ -53,23 +57,66 @@ void ReportFailedLoad(const char* fileName, const std::string& reason) {
   std::fprintf(stderr, "drovik: %s: %s\n", fileName ? fileName : "(no name)", reason.c_str());
 }
 
+// The model's file: in the working directory, else (for a relative name) in the
+// data folder; `folder` gets the folder its texture names are relative to.
+// False with the reason when it is in neither.
+bool FindModel(const char* fileName, const std::string& dataFolder, std::string* path, std::string* folder,
+               std::string* reason) {
+  folder->clear();
+  if (fileName == nullptr || *fileName == '\0') {
+    *reason = "no file name";
+    return false;
+  }
+  *path = FindFileIn("", fileName);
+  if (!path->empty()) return true;
+  const bool absolute = fileName[0] == '/';
+  if (!absolute && !dataFolder.empty()) {
+    *path = FindFileIn(dataFolder, fileName);
+    if (!path->empty()) {
+      *folder = dataFolder;
+      return true;
+    }
+  }
+  if (absolute) {
+    *reason = "no such file";
+  } else if (dataFolder.empty()) {
+    *reason = "no such file in the working directory";
+  } else {
+    *reason = "no such file in the working directory or in " + dataFolder;
+  }
+  return false;
+}
+
+// Finds and reads a model's mesh; a failure is reported and leaves every output empty.
+bool LoadMesh(const char* fileName, DWORD options, const std::string& dataFolder, ID3DXBuffer** adjacency,
+              ID3DXBuffer** materialBuffer, DWORD* materialCount, ID3DXMesh** mesh, std::string* folder) {
+  std::string path;
+  std::string reason;
+  if (!FindModel(fileName, dataFolder, &path, folder, &reason) ||
+      FAILED(LoadMeshFromXFile(path.c_str(), options, Device, adjacency, materialBuffer, materialCount, mesh,
+                               &reason)) ||
+      !*mesh) {
+    ReportFailedLoad(fileName, reason);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-void LoadModel(SceneObject* object, const char* fileName) {
+void LoadModel(SceneObject* object, const char* fileName) { LoadModelFrom(object, fileName, InstalledDataFolder()); }
+
+void LoadModelFrom(SceneObject* object, const char* fileName, const std::string& dataFolder) {
   ID3DXBuffer* adjacency = nullptr;
   ID3DXBuffer* materialBuffer = nullptr;
   DWORD materialCount = 0;
   ID3DXMesh* mesh = nullptr;
-  std::string reason;
-  if (FAILED(LoadMeshFromXFile(fileName, D3DXMESH_MANAGED, Device, &adjacency, &materialBuffer, &materialCount, &mesh,
-                               &reason)) ||
-      !mesh) {
-    ReportFailedLoad(fileName, reason);
+  std::string folder;
+  if (!LoadMesh(fileName, D3DXMESH_MANAGED, dataFolder, &adjacency, &materialBuffer, &materialCount, &mesh, &folder))
     return;
-  }
   object->adjacency = adjacency;
   object->materialCount = materialCount;
-  CopyMaterials(materialBuffer, materialCount, &object->materials, &object->textures);
+  CopyMaterials(materialBuffer, materialCount, folder, &object->materials, &object->textures);
   if (!object->materials) object->materialCount = 0;  // no entries to draw with
   if (materialBuffer) materialBuffer->Release();
 
@@ -112,20 +159,18 @@ void LoadModel(SceneObject* object, const char* fileName) {
   object->mesh->SetNumVertices(0xFFFFFFFF);  // the largest count: full detail
 }
 
-void LoadBoltModel() {
+void LoadBoltModel() { LoadBoltModelFrom(InstalledDataFolder()); }
+
+void LoadBoltModelFrom(const std::string& dataFolder) {
   ID3DXBuffer* materialBuffer = nullptr;
   DWORD materialCount = 0;
   ID3DXMesh* mesh = nullptr;
-  std::string reason;
-  if (FAILED(LoadMeshFromXFile(kBoltFile, D3DXMESH_SYSTEMMEM, Device, nullptr, &materialBuffer, &materialCount, &mesh,
-                               &reason)) ||
-      !mesh) {
-    ReportFailedLoad(kBoltFile, reason);
+  std::string folder;
+  if (!LoadMesh(kBoltFile, D3DXMESH_SYSTEMMEM, dataFolder, nullptr, &materialBuffer, &materialCount, &mesh, &folder))
     return;
-  }
   BoltModel.mesh = mesh;
   BoltModel.materialCount = materialCount;
-  CopyMaterials(materialBuffer, materialCount, &BoltModel.materials, &BoltModel.textures);
+  CopyMaterials(materialBuffer, materialCount, folder, &BoltModel.materials, &BoltModel.textures);
   if (!BoltModel.materials) BoltModel.materialCount = 0;
   if (materialBuffer) materialBuffer->Release();
 }

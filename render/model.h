@@ -1,6 +1,8 @@
 #pragma once
 // Loading the models: progressive meshes for the fleet and the target indicator,
 // a plain mesh for the bolts.
+#include <string>
+
 #include "world/scene_object.h"
 
 struct BoltModelData {
@@ -12,10 +14,17 @@ struct BoltModelData {
 
 extern BoltModelData BoltModel;
 
-// Fills object (in its construction state) from a .x file; a failure leaves it without a model.
+// Models are looked for in the working directory, then in the installed data
+// folder; a model's textures are looked for in the folder the model came from.
+
+// Fills object (in its construction state) from a .x file; a failure leaves it
+// without a model and says on stderr which file and why.
 void LoadModel(SceneObject* object, const char* fileName);
 // Loads "bolt.x" into BoltModel.
 void LoadBoltModel();
+// The same with `dataFolder` ("" for none) in place of the installed data folder.
+void LoadModelFrom(SceneObject* object, const char* fileName, const std::string& dataFolder);
+void LoadBoltModelFrom(const std::string& dataFolder);
 
 // Gives back what LoadModel or LoadBoltModel made (the running program keeps its
 // models to the end; tests and tools that load many release them).

@@ -223,6 +223,63 @@ TEST_F(ModelTest, MalformedFileLeavesTheConstructionValuesAndSaysWhy) {
   EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
 }
 
+// An installed game started from any folder: models the working directory lacks
+// come from the data folder, and their textures from beside them.
+class DataFolderTest : public ModelTest {
+ protected:
+  DataFolderTest() : data("model_test_data") {}
+  ScratchDir data;
+};
+
+TEST_F(DataFolderTest, ModelMissingHereLoadsFromTheDataFolderWithItsTextures) {
+  data.Write("Skin.TGA", TinyTga());
+  QuadFile file;
+  file.uvs = true;
+  file.textures = {"C:\\art\\SKIN.tga"};
+  data.Write("model.x", QuadX(file));
+
+  testing::internal::CaptureStderr();
+  LoadModelFrom(&object, "MODEL.X", data.path().string());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_NE(object.mesh, nullptr);
+  ASSERT_EQ(object.materialCount, 1u);
+  EXPECT_NE(object.textures[0], nullptr) << "the texture is looked for beside the model, by its Windows-style name";
+}
+
+// The working directory's model stands, and its textures are not taken from the data folder.
+TEST_F(DataFolderTest, WorkingDirectoryModelWinsAndKeepsItsOwnTextures) {
+  data.Write("skin.tga", TinyTga());
+  QuadFile installed;
+  installed.textures = {"skin.tga", "skin.tga", "skin.tga"};
+  data.Write("model.x", QuadX(installed));
+  QuadFile own;
+  own.textures = {"skin.tga"};
+  scratch.Write("model.x", QuadX(own));
+
+  LoadModelFrom(&object, "model.x", data.path().string());
+  ASSERT_NE(object.mesh, nullptr);
+  ASSERT_EQ(object.materialCount, 1u) << "the working directory's model.x";
+  EXPECT_EQ(object.textures[0], nullptr) << "its texture is looked for in the working directory only";
+}
+
+TEST_F(DataFolderTest, MissingInBothSaysWhereItLooked) {
+  testing::internal::CaptureStderr();
+  LoadModelFrom(&object, "nothing-here.x", data.path().string());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "drovik: nothing-here.x: no such file in the working directory or in " +
+                                                        data.path().string() + "\n");
+  ExpectConstructionState(object);
+}
+
+// An absolute name is only ever that file.
+TEST_F(DataFolderTest, AbsoluteNameIsNotLookedForInTheDataFolder) {
+  data.Write("model.x", QuadX(QuadFile{}));
+  const std::string absent = (scratch / "model.x").string();
+  testing::internal::CaptureStderr();
+  LoadModelFrom(&object, absent.c_str(), data.path().string());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "drovik: " + absent + ": no such file\n");
+  ExpectConstructionState(object);
+}
+
 class BoltModelTest : public ModelTest {
  protected:
   void SetUp() override {
@@ -269,6 +326,19 @@ TEST_F(BoltModelTest, MissingBoltXLeavesBoltsWithoutAModel) {
   EXPECT_EQ(BoltModel.materials, nullptr);
   EXPECT_EQ(BoltModel.textures, nullptr);
   EXPECT_EQ(BoltModel.materialCount, 0u);
+}
+
+TEST_F(BoltModelTest, BoltXLoadsFromTheDataFolder) {
+  ScratchDir data("model_test_bolt_data");
+  data.Write("skin.tga", TinyTga());
+  QuadFile file;
+  file.uvs = true;
+  file.textures = {"skin.tga"};
+  data.Write("bolt.x", QuadX(file));
+  LoadBoltModelFrom(data.path().string());
+  ASSERT_NE(BoltModel.mesh, nullptr);
+  ASSERT_EQ(BoltModel.materialCount, 1u);
+  EXPECT_NE(BoltModel.textures[0], nullptr);
 }
 
 // The shipped assets load the way the running program needs them.

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/game_folders.h"
+
 namespace {
 
 bool IsDirectory(const std::string& path) {
@@ -53,7 +55,7 @@ bool FindEntry(const std::string& folder, const std::string& part, bool wantFold
 
 }  // namespace
 
-std::string ResolveFileName(const char* name) {
+std::string ResolveFileName(const char* name, const std::string& base) {
   if (name == nullptr || name[0] == '\0') return {};
   const std::string text(name);
   const bool drive =
@@ -74,9 +76,9 @@ std::string ResolveFileName(const char* name) {
   if (parts.empty()) return {};
 
   std::string found;
-  if (windowsAbsolute) return FindEntry("", parts.back(), false, &found) ? found : std::string();
+  if (windowsAbsolute) return FindEntry(base, parts.back(), false, &found) ? found : std::string();
 
-  std::string folder = unixAbsolute ? "/" : "";
+  std::string folder = unixAbsolute ? "/" : base;
   for (size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     if (parts[i] == "..") {
@@ -89,6 +91,8 @@ std::string ResolveFileName(const char* name) {
   }
   return folder;
 }
+
+std::string FindFileIn(const std::string& folder, const char* name) { return ResolveFileName(name, folder); }
 
 bool ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>* bytes) {
   bytes->clear();

@@ -22,6 +22,8 @@ e2e_init() {
   XVFB_PID=""
   PROGRAM_PID=""
   WORKDIR=""
+  # The program also reads the user's drovik.cfg: none unless a test writes one.
+  export XDG_CONFIG_HOME="$ARTIFACTS/config"
   trap e2e_cleanup EXIT
 }
 
