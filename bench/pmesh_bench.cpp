@@ -12,6 +12,7 @@
 
 #include "platform/d3dx_mesh.h"
 #include "platform/mesh/ray_mesh.h"
+#include "render/model_mesh.h"
 
 namespace {
 
@@ -28,13 +29,10 @@ ID3DXMesh* Model(const char* relative) {
   const std::string path = (std::filesystem::path(DROVIK_XCORPUS_DIR) / "files" / relative).string();
   ID3DXMesh* mesh = nullptr;
   if (std::filesystem::exists(path) &&
-      SUCCEEDED(D3DXLoadMeshFromX(path.c_str(), D3DXMESH_SYSTEMMEM, nullptr, nullptr, nullptr, nullptr, &mesh)) &&
-      mesh->GetFVF() != 0x112) {
-    ID3DXMesh* clone = nullptr;
-    if (SUCCEEDED(mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, 0x112, nullptr, &clone)) && !(mesh->GetFVF() & D3DFVF_NORMAL))
-      D3DXComputeNormals(clone);
+      SUCCEEDED(D3DXLoadMeshFromX(path.c_str(), D3DXMESH_SYSTEMMEM, nullptr, nullptr, nullptr, nullptr, &mesh))) {
+    ID3DXMesh* model = ToModelLayout(mesh, nullptr);
     mesh->Release();
-    mesh = clone;
+    mesh = model;
   }
   loaded.push_back({relative, mesh});
   return mesh;

@@ -5,12 +5,12 @@
 
 #include "platform/game_folders.h"
 #include "render/graphics.h"
+#include "render/model_mesh.h"
 
 BoltModelData BoltModel;
 
 namespace {
 
-constexpr DWORD kModelFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;  // 0x112, what the drawing expects
 constexpr const char* kBoltFile = "bolt.x";
 
 // Copies the file's materials, lit by their own diffuse colour under ambient light
@@ -132,25 +132,15 @@ void LoadModelFrom(SceneObject* object, const char* fileName, const std::string&
     return;
   }
 
-  // The drawing wants position, normal and one texture set; only a file without
-  // normals of its own gets computed ones.
-  if (mesh->GetFVF() != kModelFvf) {
-    ID3DXMesh* converted = nullptr;
-    if (FAILED(mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, kModelFvf, Device, &converted)) || !converted) {
-      ReportFailedLoad(fileName, "its vertices could not be converted for drawing");
-      mesh->Release();
-      return;
-    }
-    if (!(mesh->GetFVF() & D3DFVF_NORMAL)) D3DXComputeNormals(converted);
-    mesh->Release();
-    mesh = converted;
-  }
-
-  ID3DXPMesh* progressive = nullptr;
-  const auto* faceAdjacency = adjacency ? static_cast<const DWORD*>(adjacency->GetBufferPointer()) : nullptr;
-  const HRESULT generated =
-      D3DXGeneratePMesh(mesh, faceAdjacency, nullptr, nullptr, 1, D3DXMESHSIMP_VERTEX, &progressive);
+  ID3DXMesh* converted = ToModelLayout(mesh, Device);
   mesh->Release();
+  if (!converted) {
+    ReportFailedLoad(fileName, "its vertices could not be converted for drawing");
+    return;
+  }
+  ID3DXPMesh* progressive = nullptr;
+  const HRESULT generated = GenerateModelPMesh(converted, adjacency, &progressive);
+  converted->Release();
   if (FAILED(generated) || !progressive) {
     ReportFailedLoad(fileName, "no progressive mesh could be made of it");
     return;

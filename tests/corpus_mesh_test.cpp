@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/d3dx_mesh.h"
+#include "render/model_mesh.h"
 #include "support/test_support.h"
 
 namespace {
@@ -78,17 +79,12 @@ Prints Take(const std::string& path) {
   prints.load = load.Get();
   materials->Release();
 
-  if (mesh->GetFVF() != 0x112) {
-    ID3DXMesh* converted = nullptr;
-    EXPECT_EQ(mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, 0x112, nullptr, &converted), S_OK);
-    if (!(mesh->GetFVF() & D3DFVF_NORMAL)) D3DXComputeNormals(converted);
-    mesh->Release();
-    mesh = converted;
-  }
-  ID3DXPMesh* pmesh = nullptr;
-  const HRESULT generated = D3DXGeneratePMesh(mesh, static_cast<const DWORD*>(adjacency->GetBufferPointer()), nullptr,
-                                              nullptr, 1, D3DXMESHSIMP_VERTEX, &pmesh);
+  ID3DXMesh* model = ToModelLayout(mesh, nullptr);
   mesh->Release();
+  EXPECT_NE(model, nullptr) << "the mesh cannot be converted to the drawing's layout";
+  ID3DXPMesh* pmesh = nullptr;
+  const HRESULT generated = model ? GenerateModelPMesh(model, adjacency, &pmesh) : D3DERR_INVALIDCALL;
+  if (model) model->Release();
   adjacency->Release();
   if (FAILED(generated)) return prints;
 

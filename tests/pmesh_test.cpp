@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/d3dx_mesh.h"
+#include "render/model_mesh.h"
 #include "support/allocation_counter.h"
 #include "support/mesh_builder.h"
 #include "support/test_support.h"
@@ -58,12 +59,10 @@ ID3DXMesh* LoadCorpusModel(const char* relative) {
   if (file.empty() ||
       FAILED(D3DXLoadMeshFromX(file.c_str(), D3DXMESH_SYSTEMMEM, nullptr, nullptr, nullptr, nullptr, &mesh)))
     return nullptr;
-  if (mesh->GetFVF() == 0x112) return mesh;
-  ID3DXMesh* clone = nullptr;
-  EXPECT_EQ(mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, 0x112, nullptr, &clone), S_OK);
-  if (!(mesh->GetFVF() & D3DFVF_NORMAL)) D3DXComputeNormals(clone);
+  ID3DXMesh* model = ToModelLayout(mesh, nullptr);
   mesh->Release();
-  return clone;
+  EXPECT_NE(model, nullptr) << "the mesh cannot be converted to the drawing's layout";
+  return model;
 }
 
 const Fixture kFixtures[] = {

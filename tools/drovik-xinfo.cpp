@@ -12,6 +12,7 @@
 #include "platform/image/file_names.h"
 #include "platform/xfile/header.h"
 #include "platform/xfile/load.h"
+#include "render/model_mesh.h"
 #include "tools/tool_options.h"
 
 namespace {
@@ -21,8 +22,6 @@ constexpr const char* kUsage =
     "Loads each .x file the way the game does and prints what it makes of it: format,\n"
     "vertex format, vertices and faces, subsets and textures, bounds and progressive mesh.\n"
     "The exit status is 1 when a file does not load.\n";
-
-constexpr DWORD kModelFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
 
 std::string DescribeFvf(DWORD fvf) {
   std::string parts = "position";
@@ -114,22 +113,13 @@ void PrintBounds(ID3DXMesh* mesh) {
 // The progressive mesh the game would make: converted to position, normal and
 // texture coordinates, then simplified by vertex count down to one vertex.
 void PrintProgressive(ID3DXMesh* mesh, ID3DXBuffer* adjacency) {
-  ID3DXMesh* model = mesh;
-  model->AddRef();
-  if (mesh->GetFVF() != kModelFvf) {
-    ID3DXMesh* clone = nullptr;
-    if (FAILED(mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, kModelFvf, nullptr, &clone))) {
-      model->Release();
-      std::printf("  progressive mesh: the mesh cannot be converted\n");
-      return;
-    }
-    if (!(mesh->GetFVF() & D3DFVF_NORMAL)) D3DXComputeNormals(clone);
-    model->Release();
-    model = clone;
+  ID3DXMesh* model = ToModelLayout(mesh, nullptr);
+  if (model == nullptr) {
+    std::printf("  progressive mesh: the mesh cannot be converted\n");
+    return;
   }
   ID3DXPMesh* progressive = nullptr;
-  const HRESULT made = D3DXGeneratePMesh(model, static_cast<const DWORD*>(adjacency->GetBufferPointer()), nullptr,
-                                         nullptr, 1, D3DXMESHSIMP_VERTEX, &progressive);
+  const HRESULT made = GenerateModelPMesh(model, adjacency, &progressive);
   model->Release();
   if (FAILED(made) || progressive == nullptr) {
     std::printf("  progressive mesh: cannot be made\n");
