@@ -20,18 +20,6 @@ D3DFORMAT FormatOfPixels(Uint32 pixelFormat) {
   }
 }
 
-void SetContextAttributes(const D3DPRESENT_PARAMETERS& parameters) {
-  const bool sixteenBit = parameters.BackBufferFormat == D3DFMT_R5G6B5;
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, parameters.EnableAutoDepthStencil ? 16 : 0);
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, sixteenBit ? 5 : 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, sixteenBit ? 6 : 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, sixteenBit ? 5 : 8);
-}
-
 // Full screen: switch the display to the back buffer's size, as Direct3D does.
 void EnterFullScreen(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters) {
   SDL_DisplayMode mode{};
@@ -82,7 +70,7 @@ class SdlDirect3D final : public IDirect3D8 {
     if (window == nullptr || (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) == 0) return D3DERR_INVALIDCALL;
     if (!parameters->Windowed) EnterFullScreen(window, *parameters);
 
-    SetContextAttributes(*parameters);
+    SetGlContextAttributes(parameters->BackBufferFormat == D3DFMT_R5G6B5, parameters->EnableAutoDepthStencil);
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (context == nullptr) return D3DERR_NOTAVAILABLE;
     if (SDL_GL_MakeCurrent(window, context) != 0 || epoxy_gl_version() < 33 || !epoxy_is_desktop_gl()) {

@@ -45,18 +45,6 @@ WindowImpl* WindowOfSdlId(Uint32 id) {
   return nullptr;
 }
 
-void SetWindowGlAttributes(bool sixteenBitColour) {
-  // The visual is chosen when the window is made, so the device's needs are set here.
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, sixteenBitColour ? 5 : 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, sixteenBitColour ? 6 : 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, sixteenBitColour ? 5 : 8);
-}
-
 // Windows packs the repeat count, scan code and previous key state into lParam.
 LPARAM KeyMessageBits(const SDL_KeyboardEvent& key, bool down) {
   LPARAM bits = 1 | (static_cast<LPARAM>(DikFromScancode(key.keysym.scancode) & 0x7F) << 16);
@@ -96,6 +84,17 @@ void FreeWindow(WindowImpl* w) {
 }
 
 }  // namespace
+
+void SetGlContextAttributes(bool sixteenBitColour, bool depthBuffer) {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBuffer ? 16 : 0);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, sixteenBitColour ? 5 : 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, sixteenBitColour ? 6 : 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, sixteenBitColour ? 5 : 8);
+}
 
 SDL_Window* SdlWindowOf(HWND window) {
   WindowImpl* w = LiveWindow(window);
@@ -151,7 +150,9 @@ HWND CreateWindowExA(DWORD /*exStyle*/, LPCSTR className, LPCSTR windowName, DWO
   if (w == nullptr || !AcquireVideo()) return nullptr;
 
   const bool popup = (style & WS_POPUP) != 0;
-  SetWindowGlAttributes(popup);
+  // The visual is chosen when the window is made, so the device's needs are set here:
+  // a full-screen window asks for 16-bit colour, as the device will.
+  SetGlContextAttributes(popup, true);
   Uint32 flags = SDL_WINDOW_OPENGL | ((style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
   flags |= popup ? (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS) : SDL_WINDOW_RESIZABLE;
   SDL_Window* sdl = SDL_CreateWindow(windowName != nullptr ? windowName : "", x, y, width, height, flags);

@@ -12,6 +12,11 @@ struct WindowImpl {
   bool destroyed = false;  // WM_DESTROY has been sent; the SDL window lives on, hidden, until its class goes
 };
 
+// The OpenGL 3.3 core context the device draws with, double-buffered: 5-6-5 or 8-bit
+// colour channels, a 16-bit depth buffer or none. SDL reads these when a window or a
+// context is made.
+void SetGlContextAttributes(bool sixteenBitColour, bool depthBuffer);
+
 // SDL's video subsystem, counted. False when there is no display: SDL's headless
 // drivers count as one only when SDL_VIDEODRIVER asks for them by name.
 bool AcquireVideo();
