@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/little_endian.h"
+
 namespace {
 
 constexpr size_t kHeaderBytes = 128;  // magic and header
@@ -13,10 +15,6 @@ constexpr uint32_t kPixelFourCc = 0x4;
 constexpr uint32_t kPixelRgb = 0x40;
 constexpr uint32_t kPixelLuminance = 0x20000;
 
-uint32_t U32(const uint8_t* at) {
-  return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
-}
-uint16_t U16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 constexpr uint32_t FourCc(const char (&s)[5]) {
   return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
          uint32_t(uint8_t(s[3])) << 24;
@@ -57,7 +55,7 @@ Rgba Mix(const Rgba& a, const Rgba& b, int wa, int wb) {
 
 // The colour half of a block: two 5:6:5 end points and 2-bit indices.
 void ColorBlock(const uint8_t* block, bool dxt1, Rgba out[16]) {
-  const uint16_t c0 = U16(block), c1 = U16(block + 2);
+  const uint16_t c0 = ReadLittleEndian16(block), c1 = ReadLittleEndian16(block + 2);
   Rgba palette[4] = {From565(c0), From565(c1), {}, {}};
   if (!dxt1 || c0 > c1) {
     palette[2] = Mix(palette[0], palette[1], 2, 1);
@@ -66,7 +64,7 @@ void ColorBlock(const uint8_t* block, bool dxt1, Rgba out[16]) {
     palette[2] = Mix(palette[0], palette[1], 1, 1);
     palette[3] = {0, 0, 0, 0};
   }
-  const uint32_t bits = U32(block + 4);
+  const uint32_t bits = ReadLittleEndian32(block + 4);
   for (int i = 0; i < 16; ++i) out[i] = palette[(bits >> (2 * i)) & 3];
 }
 
@@ -124,15 +122,16 @@ bool DecodeBlocks(const uint8_t* data, size_t size, uint32_t width, uint32_t hei
 
 bool DecodeMasked(const uint8_t* data, size_t size, uint32_t width, uint32_t height, const uint8_t* format,
                   std::vector<uint8_t>* rgba) {
-  const uint32_t flags = U32(format + 4);
-  const uint32_t bits = U32(format + 12);
+  const uint32_t flags = ReadLittleEndian32(format + 4);
+  const uint32_t bits = ReadLittleEndian32(format + 12);
   if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
   const size_t bytesPerPixel = bits / 8;
   const size_t rowBytes = size_t{width} * bytesPerPixel;
   if (rowBytes * height > size) return false;
   const bool luminance = (flags & kPixelLuminance) != 0;
-  const Channel r(U32(format + 16)), g(U32(format + 20)), b(U32(format + 24));
-  const Channel a((flags & kPixelAlpha) ? U32(format + 28) : 0);
+  const Channel r(ReadLittleEndian32(format + 16)), g(ReadLittleEndian32(format + 20)),
+      b(ReadLittleEndian32(format + 24));
+  const Channel a((flags & kPixelAlpha) ? ReadLittleEndian32(format + 28) : 0);
   rgba->resize(size_t{width} * height * 4);
   uint8_t* out = rgba->data();
   for (uint32_t y = 0; y < height; ++y) {
@@ -156,18 +155,18 @@ bool IsDdsImage(const uint8_t* data, size_t size) { return size >= 4 && std::mem
 
 bool DecodeDds(const uint8_t* data, size_t size, uint32_t* width, uint32_t* height, std::vector<uint8_t>* rgba) {
   rgba->clear();
-  if (!IsDdsImage(data, size) || size < kHeaderBytes || U32(data + 4) != 124) return false;
-  const uint32_t h = U32(data + 12), w = U32(data + 16);
+  if (!IsDdsImage(data, size) || size < kHeaderBytes || ReadLittleEndian32(data + 4) != 124) return false;
+  const uint32_t h = ReadLittleEndian32(data + 12), w = ReadLittleEndian32(data + 16);
   if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) return false;
   const uint8_t* format = data + 76;
-  if (U32(format) != 32) return false;
-  const uint32_t flags = U32(format + 4);
+  if (ReadLittleEndian32(format) != 32) return false;
+  const uint32_t flags = ReadLittleEndian32(format + 4);
   const uint8_t* pixels = data + kHeaderBytes;
   const size_t pixelBytes = size - kHeaderBytes;
 
   bool ok = false;
   if (flags & kPixelFourCc) {
-    const uint32_t fourCc = U32(format + 8);
+    const uint32_t fourCc = ReadLittleEndian32(format + 8);
     if (fourCc == FourCc("DXT1") || fourCc == FourCc("DXT3") || fourCc == FourCc("DXT5"))
       ok = DecodeBlocks(pixels, pixelBytes, w, h, fourCc, rgba);
   } else if (flags & (kPixelRgb | kPixelLuminance)) {

@@ -5,16 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/little_endian.h"
+
 namespace {
 
 constexpr size_t kWindow = 32768;
 // Unpacked files larger than this are refused rather than risked in memory.
 constexpr uint64_t kMaxUnpacked = uint64_t{1} << 30;
-
-uint32_t ReadU32(const uint8_t* at) {
-  return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
-}
-uint16_t ReadU16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 
 bool Fail(std::string* reason, const char* text) {
   if (reason) *reason = text;
@@ -60,7 +57,7 @@ class Inflater {
 bool InflateMsZip(const uint8_t* data, size_t size, std::vector<uint8_t>* out, std::string* reason) {
   out->clear();
   if (size < 4) return Fail(reason, "compressed file ends before its unpacked size");
-  const uint32_t statedTotal = ReadU32(data);
+  const uint32_t statedTotal = ReadLittleEndian32(data);
   if (statedTotal < 16) return Fail(reason, "compressed file states an unpacked size smaller than its header");
   const uint64_t expected = statedTotal - 16u;
   if (expected > kMaxUnpacked) return Fail(reason, "compressed file states an unpacked size too large to load");
@@ -71,8 +68,8 @@ bool InflateMsZip(const uint8_t* data, size_t size, std::vector<uint8_t>* out, s
   size_t at = 4;
   while (out->size() < expected) {
     if (size - at < 6) return Fail(reason, "compressed file ends inside a block header");
-    const size_t unpacked = ReadU16(data + at);
-    const size_t packed = ReadU16(data + at + 2);
+    const size_t unpacked = ReadLittleEndian16(data + at);
+    const size_t packed = ReadLittleEndian16(data + at + 2);
     at += 4;
     if (packed < 2 || packed > size - at) return Fail(reason, "compressed block runs past the end of the file");
     if (data[at] != 'C' || data[at + 1] != 'K') return Fail(reason, "compressed block lacks its CK signature");

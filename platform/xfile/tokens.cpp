@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/little_endian.h"
+
 namespace {
 
 // Binary token codes.
@@ -77,11 +79,6 @@ bool IsNameStart(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <=
 bool IsNameChar(uint8_t c) { return IsNameStart(c) || IsDigit(c) || c == '-' || c == '.'; }
 bool IsHex(uint8_t c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == 0; }
-
-uint16_t ReadU16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
-uint32_t ReadU32(const uint8_t* at) {
-  return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
-}
 
 }  // namespace
 
@@ -240,14 +237,14 @@ XToken XTokenStream::ReadBinary() {
   t.offset = static_cast<uint32_t>(at);
   if (at >= size) return t;
   if (size - at < 2) return Fail(at, "file ends inside a token");
-  const uint16_t code = ReadU16(data + at);
+  const uint16_t code = ReadLittleEndian16(data + at);
   at += 2;
   const size_t left = size - at;
 
   // A 32-bit count and that many elements, all inside the stream.
   auto counted = [&](size_t elementBytes) -> bool {
     if (left < 4) return false;
-    const uint64_t n = ReadU32(data + at);
+    const uint64_t n = ReadLittleEndian32(data + at);
     if (n * elementBytes > left - 4) return false;
     t.value = static_cast<uint32_t>(n);
     t.text = std::string_view(reinterpret_cast<const char*>(data + at + 4), static_cast<size_t>(n * elementBytes));
@@ -268,7 +265,7 @@ XToken XTokenStream::ReadBinary() {
     case kBinString: {
       if (!counted(1)) return Fail(t.offset, "string runs past the end of the file");
       if (size - at < 2) return Fail(t.offset, "string without its terminator");
-      const uint16_t terminator = ReadU16(data + at);
+      const uint16_t terminator = ReadLittleEndian16(data + at);
       if (terminator != kBinComma && terminator != kBinSemicolon)
         return Fail(t.offset, "string not ended by ';' or ','");
       at += 2;
@@ -278,7 +275,7 @@ XToken XTokenStream::ReadBinary() {
     case kBinInteger:
       if (left < 4) return Fail(t.offset, "integer runs past the end of the file");
       t.kind = XTokenKind::kInteger;
-      t.value = ReadU32(data + at);
+      t.value = ReadLittleEndian32(data + at);
       at += 4;
       return t;
     case kBinGuid:
