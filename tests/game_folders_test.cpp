@@ -1,11 +1,12 @@
 // Where the game looks besides its working directory: the data folder beside
 // the program, the user's configuration folder, and files found in a folder.
+#include "platform/game_folders.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "platform/game_folders.h"
 #include "platform/linux/game_folders.h"
 #include "support/test_support.h"
 
@@ -87,7 +88,8 @@ TEST(GameFolders, FindFileInLooksInTheGivenFolder) {
   WorkingDir cwd(here.path());
   const std::string expected = (data / "Art" / "Skin.png").string();
   EXPECT_EQ(FindFileIn(data.path().string(), "art\\SKIN.png"), expected);
-  EXPECT_EQ(FindFileIn(data.path().string(), "C:\\elsewhere\\skin.png"), "") << "a drive name is looked for by its base name";
+  EXPECT_EQ(FindFileIn(data.path().string(), "C:\\elsewhere\\skin.png"), "")
+      << "a drive name is looked for by its base name";
   EXPECT_EQ(FindFileIn(data.path().string(), "C:\\elsewhere\\art"), "") << "a folder is not a file";
   EXPECT_EQ(FindFileIn("", "art\\skin.png"), "") << "not in the working directory";
   EXPECT_EQ(FindFileIn(data.path().string(), nullptr), "");

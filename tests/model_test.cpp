@@ -265,8 +265,8 @@ TEST_F(DataFolderTest, WorkingDirectoryModelWinsAndKeepsItsOwnTextures) {
 TEST_F(DataFolderTest, MissingInBothSaysWhereItLooked) {
   testing::internal::CaptureStderr();
   LoadModelFrom(&object, "nothing-here.x", data.path().string());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "drovik: nothing-here.x: no such file in the working directory or in " +
-                                                        data.path().string() + "\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "drovik: nothing-here.x: no such file in the working directory or in " + data.path().string() + "\n");
   ExpectConstructionState(object);
 }
 
