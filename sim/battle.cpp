@@ -44,12 +44,6 @@ int32_t CountFleetShips() {
   return count;
 }
 
-int32_t CountBolts() {
-  int32_t count = 0;
-  for (const Bolt* bolt = BoltList.head; bolt; bolt = bolt->next) ++count;
-  return count;
-}
-
 }  // namespace
 
 void BuildBattle(int32_t fleetShips, uint32_t seed, SceneObject* fleetModel) {

@@ -12,12 +12,6 @@
 
 namespace {
 
-int CountBolts() {
-  int n = 0;
-  for (const Bolt* b = BoltList.head; b; b = b->next) ++n;
-  return n;
-}
-
 // A ship carrying the plate, at position, unturned; the plate faces the bolts coming along +z.
 Ship* MakeTargetShip(const PlateModel& plate, const Vec3& position, float radius) {
   Ship* ship = CreateShip();

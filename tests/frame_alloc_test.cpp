@@ -1,9 +1,6 @@
-// Counts the heap allocations of running frames; this program replaces the global
-// operator new and delete to do so.
+// Counts the heap allocations of running frames, and makes the nothrow ones of the
+// world fail; this program replaces the global operator new and delete to do so.
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
 
 #include "app/config.h"
 #include "app/frame_timer.h"
@@ -13,28 +10,11 @@
 #include "sim/frame_update.h"
 #include "sim/simulation_step.h"
 #include "sim/world_reset.h"
+#include "support/allocation_counter.h"
 #include "support/fleet_model.h"
 #include "world/bolt.h"
 
 namespace {
-
-bool counting = false;
-long allocations = 0;
-long boltSizedAllocations = 0;
-// Nothrow allocations: this many pass, then this many fail.
-long nothrowPassing = 0;
-long nothrowFailing = 0;
-
-void* Allocate(std::size_t size) {
-  if (counting) {
-    ++allocations;
-    if (size == sizeof(Bolt)) ++boltSizedAllocations;
-  }
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-// Out of line, so that the compiler does not pair a new expression with free.
-[[gnu::noinline]] void Release(void* p) { std::free(p); }
 
 // The first ray test against a mesh builds the mesh's search tree, once; let that happen
 // before counting.
@@ -45,42 +25,11 @@ void PrepareRayTests(const SceneObject& model) {
   D3DXIntersect(model.mesh, &origin, &dir, &hit, nullptr, nullptr, nullptr, &distance);
 }
 
-int CountBolts() {
-  int n = 0;
-  for (const Bolt* b = BoltList.head; b; b = b->next) ++n;
-  return n;
-}
-
 }  // namespace
-
-void* operator new(std::size_t size) {
-  void* p = Allocate(size);
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (nothrowPassing > 0) {
-    --nothrowPassing;
-  } else if (nothrowFailing > 0) {
-    --nothrowFailing;
-    return nullptr;
-  }
-  return Allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 class FrameAllocationTest : public testing::Test {
  protected:
-  void TearDown() override {
-    counting = false;
-    nothrowPassing = nothrowFailing = 0;
-    ResetWorld();
-  }
+  void TearDown() override { ResetWorld(); }
 };
 
 TEST_F(FrameAllocationTest, FramesAllocateNothingButBolts) {
@@ -92,16 +41,18 @@ TEST_F(FrameAllocationTest, FramesAllocateNothingButBolts) {
   PrepareRayTests(fleet.model);
 
   const int boltsBefore = CountBolts();
-  long freedBolts = 0;
-  allocations = boltSizedAllocations = 0;
-  counting = true;
-  for (int frame = 0; frame < 2000; ++frame) {
-    const int before = CountBolts();
-    const long made = boltSizedAllocations;
-    StepSimulation(1.0f / 60.0f);
-    freedBolts += before + (boltSizedAllocations - made) - CountBolts();
+  long freedBolts = 0, allocations = 0, boltSizedAllocations = 0;
+  {
+    CountAllocations counter(sizeof(Bolt));
+    for (int frame = 0; frame < 2000; ++frame) {
+      const int before = CountBolts();
+      const long made = counter.watched();
+      StepSimulation(1.0f / 60.0f);
+      freedBolts += before + (counter.watched() - made) - CountBolts();
+    }
+    allocations = counter.count();
+    boltSizedAllocations = counter.watched();
   }
-  counting = false;
 
   EXPECT_GT(allocations, 0) << "the battle fired no bolt: nothing was measured";
   EXPECT_EQ(allocations, boltSizedAllocations) << "only bolts are allocated";
@@ -125,10 +76,13 @@ TEST_F(FrameAllocationTest, TheWholeFrameUpdateAllocatesNothingOfItsOwn) {
   RunBattleFrames(60, 1.0f / 60.0f, &summary);
   PrepareRayTests(fleet.model);
 
-  allocations = boltSizedAllocations = 0;
-  counting = true;
-  for (int frame = 0; frame < 200; ++frame) UpdateFrame();
-  counting = false;
+  long allocations = 0, boltSizedAllocations = 0;
+  {
+    CountAllocations counter(sizeof(Bolt));
+    for (int frame = 0; frame < 200; ++frame) UpdateFrame();
+    allocations = counter.count();
+    boltSizedAllocations = counter.watched();
+  }
   EXPECT_EQ(allocations, boltSizedAllocations);
 
   Timer = savedTimer;
@@ -149,10 +103,10 @@ TEST_P(BoltAllocationFailure, SkipsTheBoltAndStillResetsTheTimer) {
   const FailureCase& c = GetParam();
   Ship* shooter = CreateShip();
   shooter->fireTimer = 1.0f;
-  nothrowPassing = c.passing;
-  nothrowFailing = c.failing;
-  FireVolley(shooter);
-  nothrowPassing = nothrowFailing = 0;
+  {
+    FailNothrowAllocations failing(c.passing, c.failing);
+    FireVolley(shooter);
+  }
   EXPECT_EQ(CountBolts(), c.bolts);
   EXPECT_EQ(shooter->fireTimer, 0.0f);
   if (c.bolts > 0) {
@@ -174,10 +128,10 @@ struct ShipFailureCase {
 class ShipAllocationFailure : public FrameAllocationTest, public testing::WithParamInterface<ShipFailureCase> {};
 
 TEST_P(ShipAllocationFailure, MakesNoShipAndTakesNoId) {
-  nothrowPassing = GetParam().passing;
-  nothrowFailing = 1;
-  EXPECT_EQ(CreateShip(), nullptr);
-  nothrowPassing = nothrowFailing = 0;
+  {
+    FailNothrowAllocations failing(GetParam().passing, 1);
+    EXPECT_EQ(CreateShip(), nullptr);
+  }
   EXPECT_EQ(ShipList.head, nullptr);
   EXPECT_EQ(ShipList.tail, nullptr);
   EXPECT_EQ(NextShipId, 1);
@@ -211,10 +165,10 @@ TEST_P(FleetAllocationFailure, StopsAtTheFirstShipThatCannotBeHadAndGoesOn) {
   ResetWorld();
   PlayerShip = CreateShip();
   ShipCount = 10;
-  nothrowPassing = c.passing;
-  nothrowFailing = 1;
-  SpawnFleet();
-  nothrowPassing = nothrowFailing = 0;
+  {
+    FailNothrowAllocations failing(c.passing, 1);
+    SpawnFleet();
+  }
 
   EXPECT_EQ(ShipCount, c.ships);
   int32_t id = 1;

@@ -9,12 +9,6 @@
 
 namespace {
 
-int CountBolts() {
-  int n = 0;
-  for (const Bolt* b = BoltList.head; b; b = b->next) ++n;
-  return n;
-}
-
 // A target on the unit circle about the nose whose bearing, as the pilot computes it,
 // holds exactly the float `component` on one axis.
 struct Bearing {

@@ -22,12 +22,6 @@ void HoldKeys(std::initializer_list<BYTE> keys) {
   for (BYTE key : keys) KeyState[key] = 0x80;
 }
 
-int CountBolts() {
-  int n = 0;
-  for (const Bolt* b = BoltList.head; b; b = b->next) ++n;
-  return n;
-}
-
 bool QuitPosted() {
   MSG msg{};
   while (TakeQueuedMessage(&msg))

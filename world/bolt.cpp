@@ -57,3 +57,9 @@ void RemoveBolt(Bolt* bolt) {
   if (BoltList.head == bolt) BoltList.head = bolt->next;
   if (BoltList.tail == bolt) BoltList.tail = bolt->prev;
 }
+
+int32_t CountBolts() {
+  int32_t count = 0;
+  for (const Bolt* bolt = BoltList.head; bolt; bolt = bolt->next) ++count;
+  return count;
+}

@@ -26,3 +26,5 @@ extern BoltListHead BoltList;
 void FireVolley(Ship* shooter);
 // Unlinks the bolt; the caller frees it.
 void RemoveBolt(Bolt* bolt);
+// The bolts in BoltList.
+int32_t CountBolts();

@@ -1,40 +1,77 @@
 #pragma once
-// Counts heap allocations while a CountAllocations is alive. Replaces the global operator
-// new, so include it from exactly one source file of a test program.
+// Counts heap allocations while a CountAllocations is alive, and makes nothrow ones
+// fail while a FailNothrowAllocations is. Replaces the global operator new, so include
+// it from exactly one source file of a test program.
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
-inline int& AllocationsCounted() {
-  static int count = 0;
-  return count;
-}
-inline bool& CountingAllocations() {
-  static bool on = false;
-  return on;
+struct AllocationCounts {
+  bool counting = false;
+  long all = 0;
+  size_t watchedSize = 0;  // allocations of exactly this many bytes are counted in watched too
+  long watched = 0;
+  long nothrowPassing = 0;  // nothrow allocations: this many go through, then nothrowFailing fail
+  long nothrowFailing = 0;
+};
+
+inline AllocationCounts& Allocations() {
+  static AllocationCounts counts;
+  return counts;
 }
 
 class CountAllocations {
  public:
-  CountAllocations() {
-    AllocationsCounted() = 0;
-    CountingAllocations() = true;
+  explicit CountAllocations(size_t watchedSize = 0) {
+    AllocationCounts& a = Allocations();
+    a.all = a.watched = 0;
+    a.watchedSize = watchedSize;
+    a.counting = true;
   }
-  ~CountAllocations() { CountingAllocations() = false; }
-  int count() const { return AllocationsCounted(); }
+  ~CountAllocations() { Allocations().counting = false; }
+  CountAllocations(const CountAllocations&) = delete;
+  CountAllocations& operator=(const CountAllocations&) = delete;
+  long count() const { return Allocations().all; }
+  long watched() const { return Allocations().watched; }  // of watchedSize bytes
+};
+
+class FailNothrowAllocations {
+ public:
+  FailNothrowAllocations(long passing, long failing) {
+    Allocations().nothrowPassing = passing;
+    Allocations().nothrowFailing = failing;
+  }
+  ~FailNothrowAllocations() { Allocations().nothrowPassing = Allocations().nothrowFailing = 0; }
+  FailNothrowAllocations(const FailNothrowAllocations&) = delete;
+  FailNothrowAllocations& operator=(const FailNothrowAllocations&) = delete;
 };
 
 // Kept out of line: GCC would otherwise see malloc and free meet through new and delete.
+[[gnu::noinline]] inline void* AllocateCounted(size_t bytes) {
+  AllocationCounts& a = Allocations();
+  if (a.counting) {
+    ++a.all;
+    if (bytes == a.watchedSize) ++a.watched;
+  }
+  return std::malloc(bytes ? bytes : 1);
+}
+
 [[gnu::noinline]] void* operator new(size_t bytes) {
-  if (CountingAllocations()) ++AllocationsCounted();
-  if (void* p = std::malloc(bytes ? bytes : 1)) return p;
+  if (void* p = AllocateCounted(bytes)) return p;
   throw std::bad_alloc();
 }
 [[gnu::noinline]] void* operator new[](size_t bytes) { return ::operator new(bytes); }
 // The library's temporary buffers (std::stable_sort) come through the nothrow forms;
 // every form must meet the same delete, or the sanitizers see a mismatch.
 [[gnu::noinline]] void* operator new(size_t bytes, const std::nothrow_t&) noexcept {
-  if (CountingAllocations()) ++AllocationsCounted();
-  return std::malloc(bytes ? bytes : 1);
+  AllocationCounts& a = Allocations();
+  if (a.nothrowPassing > 0) {
+    --a.nothrowPassing;
+  } else if (a.nothrowFailing > 0) {
+    --a.nothrowFailing;
+    return nullptr;
+  }
+  return AllocateCounted(bytes);
 }
 [[gnu::noinline]] void* operator new[](size_t bytes, const std::nothrow_t& tag) noexcept {
   return ::operator new(bytes, tag);
