@@ -47,9 +47,11 @@ void LoadConfigFromStream(std::FILE* in) {
   int32_t value = 0;
   if (std::fscanf(in, "FullScreen %d\n", &value) == 1) FullScreen = value;
 
-  // Fewer than one fleet ship leaves nothing to target: keep the default.
-  if (std::fscanf(in, "ShipCount %d\n", &value) == 1 && value >= 1)
-    ShipCount = value < kMaxShipCount ? value : kMaxShipCount;
+  // Read wider than the setting, so that a number past 32 bits is cut to the maximum
+  // rather than wrapped. Fewer than one fleet ship leaves nothing to target: keep the default.
+  long long ships = 0;
+  if (std::fscanf(in, "ShipCount %lld\n", &ships) == 1 && ships >= 1)
+    ShipCount = static_cast<int32_t>(ships < kMaxShipCount ? ships : kMaxShipCount);
 
   ReadModelName(in);
 

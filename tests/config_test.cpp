@@ -91,6 +91,14 @@ const ConfigCase kCases[] = {
     {"ShipsJustAboveTheMaximumAreCut", "FullScreen 0\nShipCount 100001\nModelName a.x\n", {0, 100000, "a.x", 32}},
     {"HugeShipCountIsCut", "FullScreen 0\nShipCount 99999999\nModelName a.x\n", {0, 100000, "a.x", 32}},
     {"LargestIntShipCountIsCut", "FullScreen 0\nShipCount 2147483647\nModelName a.x\n", {0, 100000, "a.x", 32}},
+    // Past 32 bits a plain int read would wrap, to 1 ship for 4294967297.
+    {"ShipCountPast32BitsIsCut", "FullScreen 0\nShipCount 4294967297\nModelName a.x\n", {0, 100000, "a.x", 32}},
+    {"ShipCountPast64BitsIsCut",
+     "FullScreen 0\nShipCount 99999999999999999999999\nModelName a.x\n",
+     {0, 100000, "a.x", 32}},
+    {"NegativeShipCountPast32BitsKeepsDefault",
+     "FullScreen 0\nShipCount -4294967295\nModelName a.x\n",
+     {0, 200, "a.x", 32}},
 };
 
 class ConfigFile : public testing::TestWithParam<ConfigCase> {};
