@@ -93,8 +93,8 @@ bool LoadMesh(const char* fileName, DWORD options, const std::string& dataFolder
   std::string path;
   std::string reason;
   if (!FindModel(fileName, dataFolder, &path, folder, &reason) ||
-      FAILED(LoadMeshFromXFile(path.c_str(), options, Device, adjacency, materialBuffer, materialCount, mesh,
-                               &reason)) ||
+      FAILED(
+          LoadMeshFromXFile(path.c_str(), options, Device, adjacency, materialBuffer, materialCount, mesh, &reason)) ||
       !*mesh) {
     ReportFailedLoad(fileName, reason);
     return false;
