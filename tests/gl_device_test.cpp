@@ -15,6 +15,7 @@
 #include "platform/device_readback.h"
 #include "platform/win32.h"
 #include "render/graphics.h"
+#include "support/test_window.h"
 
 namespace {
 
@@ -26,10 +27,6 @@ constexpr float kGlobalAmbient = 128.0f / 255.0f;  // CreateGraphics' 0x00808080
 struct Rgba {
   int r, g, b, a;
 };
-
-LRESULT TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
 
 // Vertex bytes in the order of the format bits: position, normal, colour, texture coordinates.
 struct VertexWriter {
@@ -60,16 +57,12 @@ class GlDeviceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = TestWindowProc;
-    windowClass.lpszClassName = kClass;
-    RegisterClassExA(&windowClass);
-    window = CreateWindowExA(0, kClass, nullptr, WS_OVERLAPPEDWINDOW, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr,
-                             nullptr);
+    windows = new TestWindowClass(kClass);
+    window = windows->Create(WS_OVERLAPPEDWINDOW, 0, 0, kWidth, kHeight);
   }
   static void TearDownTestSuite() {
-    UnregisterClassA(kClass, nullptr);
+    delete windows;
+    windows = nullptr;
     window = nullptr;
   }
 
@@ -151,11 +144,13 @@ class GlDeviceTest : public ::testing::Test {
     EXPECT_NEAR(actual.b, b * 255.0f, tolerance) << what;
   }
 
+  static TestWindowClass* windows;
   static HWND window;
   IDirect3DDevice8* device = nullptr;
   std::vector<ID3DXMesh*> meshes;
 };
 
+TestWindowClass* GlDeviceTest::windows = nullptr;
 HWND GlDeviceTest::window = nullptr;
 
 TEST_F(GlDeviceTest, ClearFillsTheTargetWithTheColourByChannel) {

@@ -10,33 +10,18 @@
 
 #include "platform/device_readback.h"
 #include "platform/win32.h"
+#include "support/test_window.h"
 
 namespace {
 
 constexpr const char* kClass = "GRAPHICSTEST";
 
-LRESULT TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
 class GraphicsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = TestWindowProc;
-    windowClass.lpszClassName = kClass;
-    RegisterClassExA(&windowClass);
-  }
-  void TearDown() override {
-    ReleaseGraphics();
-    UnregisterClassA(kClass, nullptr);
-  }
+  void SetUp() override { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+  void TearDown() override { ReleaseGraphics(); }  // before the windows go
 
-  static HWND Window(DWORD style, int width, int height) {
-    return CreateWindowExA(0, kClass, nullptr, style, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
-  }
+  HWND Window(DWORD style, int width, int height) const { return windows.Create(style, 0, 0, width, height); }
 
   // CreateGraphics with what it writes on stderr.
   static int Create(HWND window, int fullScreen, std::string* errors) {
@@ -45,6 +30,8 @@ class GraphicsTest : public ::testing::Test {
     *errors = testing::internal::GetCapturedStderr();
     return result;
   }
+
+  TestWindowClass windows{kClass};
 };
 
 TEST_F(GraphicsTest, OnAWindowItMakesTheDeviceAndTheHudFont) {

@@ -17,6 +17,7 @@
 
 #include "platform/sdl/keymap.h"
 #include "platform/win32.h"
+#include "support/test_window.h"
 
 namespace {
 
@@ -59,10 +60,6 @@ class Xvfb {
   std::string display;  // empty when the server did not start
 };
 
-LRESULT TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
 void Pump() {
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
@@ -90,18 +87,13 @@ class ForegroundTest : public ::testing::Test {
     if (server->Display().empty()) return;
     setenv("DISPLAY", server->Display().c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = TestWindowProc;
-    windowClass.lpszClassName = kClass;
-    RegisterClassExA(&windowClass);
-    game =
-        CreateWindowExA(0, kClass, nullptr, WS_OVERLAPPEDWINDOW, 10, 50, 320, 240, nullptr, nullptr, nullptr, nullptr);
-    other =
-        CreateWindowExA(0, kClass, nullptr, WS_OVERLAPPEDWINDOW, 400, 50, 320, 240, nullptr, nullptr, nullptr, nullptr);
+    windows = new TestWindowClass(kClass);
+    game = windows->Create(WS_OVERLAPPEDWINDOW, 10, 50, 320, 240);
+    other = windows->Create(WS_OVERLAPPEDWINDOW, 400, 50, 320, 240);
   }
   static void TearDownTestSuite() {
-    UnregisterClassA(kClass, nullptr);
+    delete windows;  // the windows go before their server
+    windows = nullptr;
     delete server;
     server = nullptr;
   }
@@ -132,12 +124,14 @@ class ForegroundTest : public ::testing::Test {
   }
 
   static Xvfb* server;
+  static TestWindowClass* windows;
   static HWND game;
   static HWND other;
   KeyboardHolderType holder;
 };
 
 Xvfb* ForegroundTest::server = nullptr;
+TestWindowClass* ForegroundTest::windows = nullptr;
 HWND ForegroundTest::game = nullptr;
 HWND ForegroundTest::other = nullptr;
 

@@ -5,10 +5,7 @@
 
 #include "platform/win32.h"
 #include "render/graphics.h"
-
-inline LRESULT BenchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
+#include "tests/support/test_window.h"
 
 // True once the window and the device exist; tried only once.
 inline bool OpenBenchWindow() {
@@ -16,14 +13,9 @@ inline bool OpenBenchWindow() {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr) {
       setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
-    constexpr const char* kClass = "DROVIKBENCH";
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = BenchWindowProc;
-    windowClass.lpszClassName = kClass;
-    RegisterClassExA(&windowClass);
-    HWND window = CreateWindowExA(0, kClass, nullptr, WS_OVERLAPPEDWINDOW, 10, 50, 640, 480, GetDesktopWindow(),
-                                  nullptr, GetModuleHandleA(nullptr), nullptr);
+    // Kept to the end of the run, as the device that draws on its window is.
+    const auto* windows = new TestWindowClass("DROVIKBENCH");
+    HWND window = windows->Create(WS_OVERLAPPEDWINDOW, 10, 50, 640, 480);
     if (window == nullptr || CreateGraphics(window, 0) != 1) return false;
     ShowWindow(window, SW_SHOWDEFAULT);
     return true;
