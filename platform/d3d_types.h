@@ -100,7 +100,16 @@ enum D3DBLEND : uint32_t {
   D3DBLEND_INVSRCCOLOR = 4,
   D3DBLEND_SRCALPHA = 5,
   D3DBLEND_INVSRCALPHA = 6,
+  D3DBLEND_DESTALPHA = 7,
+  D3DBLEND_INVDESTALPHA = 8,
+  D3DBLEND_DESTCOLOR = 9,
+  D3DBLEND_INVDESTCOLOR = 10,
+  D3DBLEND_SRCALPHASAT = 11,
+  D3DBLEND_BOTHSRCALPHA = 12,     // source: source alpha, destination: its inverse
+  D3DBLEND_BOTHINVSRCALPHA = 13,  // source: inverse source alpha, destination: source alpha
 };
+
+enum D3DCULL : uint32_t { D3DCULL_NONE = 1, D3DCULL_CW = 2, D3DCULL_CCW = 3 };
 
 enum D3DCMPFUNC : uint32_t {
   D3DCMP_NEVER = 1,

@@ -259,6 +259,46 @@ TEST_F(GlDeviceTest, AlphaBelowTheReferenceIsDiscardedAndFromItOnBlended) {
   }
 }
 
+TEST_F(GlDeviceTest, AlphaTestKeepsWhatItsComparisonPasses) {
+  struct ComparisonCase {
+    const char* name;
+    DWORD function;
+    bool below, at, above;  // drawn with alpha below, at and above the reference
+  };
+  const ComparisonCase cases[] = {
+      {"never", D3DCMP_NEVER, false, false, false},
+      {"less", D3DCMP_LESS, true, false, false},
+      {"equal", D3DCMP_EQUAL, false, true, false},
+      {"less or equal", D3DCMP_LESSEQUAL, true, true, false},
+      {"greater", D3DCMP_GREATER, false, false, true},
+      {"not equal", D3DCMP_NOTEQUAL, true, false, true},
+      {"greater or equal", D3DCMP_GREATEREQUAL, false, true, true},
+      {"always", D3DCMP_ALWAYS, true, true, true},
+  };
+  constexpr int kReference = 100;
+  ID3DXMesh* triangle = LitTriangle({0.0f, 0.0f, -1.0f});
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+  device->SetRenderState(D3DRS_ALPHAREF, kReference);
+  for (const ComparisonCase& c : cases) {
+    device->SetRenderState(D3DRS_ALPHAFUNC, c.function);
+    for (int alpha : {kReference - 1, kReference, kReference + 1}) {
+      const bool drawn = alpha < kReference ? c.below : (alpha == kReference ? c.at : c.above);
+      Begin(0xFF0000FF);                                                                    // blue behind
+      const D3DMATERIAL8 material = Material({0, 0, 0, alpha / 255.0f}, {}, {1, 1, 1, 0});  // white by emission
+      device->SetMaterial(&material);
+      WorldAt(10.0f);
+      triangle->DrawSubset(0);
+      SCOPED_TRACE(testing::Message() << c.name << ", alpha " << alpha);
+      if (drawn) {
+        ExpectColour(Centre(Picture()), 1, 1, 1, 1, "drawn");
+      } else {
+        ExpectColour(Centre(Picture()), 0, 0, 1, 1, "discarded");
+      }
+    }
+  }
+}
+
 // A 2 x 2 texture, top row red and green, bottom row blue and (transparent) white.
 IDirect3DTexture8* QuadrantTexture(BYTE lastAlpha) {
   return new IDirect3DTexture8(2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, lastAlpha});

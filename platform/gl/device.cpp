@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr DWORD kCullNone = 1;
-constexpr DWORD kCullClockwise = 2;
-
 constexpr uint32_t kTextureSlot = 1;
 constexpr uint32_t kMeshSlot = 2;
 constexpr uint32_t kUnusableMesh = 3;  // validated once and refused until its data changes
@@ -76,7 +73,7 @@ in vec2 vTexCoord;
 uniform bool uTextured;
 uniform sampler2D uTexture;
 uniform bool uAlphaTest;
-uniform int uAlphaFunction;
+uniform int uAlphaPasses;  // AlphaPasses()
 uniform float uAlphaReference;
 out vec4 fragColour;
 void main() {
@@ -87,15 +84,8 @@ void main() {
   }
   if (uAlphaTest) {
     float a = floor(colour.a * 255.0 + 0.5);
-    bool pass = true;
-    if (uAlphaFunction == 1) pass = false;
-    else if (uAlphaFunction == 2) pass = a < uAlphaReference;
-    else if (uAlphaFunction == 3) pass = a == uAlphaReference;
-    else if (uAlphaFunction == 4) pass = a <= uAlphaReference;
-    else if (uAlphaFunction == 5) pass = a > uAlphaReference;
-    else if (uAlphaFunction == 6) pass = a != uAlphaReference;
-    else if (uAlphaFunction == 7) pass = a >= uAlphaReference;
-    if (!pass) discard;
+    int order = a < uAlphaReference ? 1 : (a == uAlphaReference ? 2 : 4);
+    if ((uAlphaPasses & order) == 0) discard;
   }
   fragColour = colour;
 }
@@ -104,30 +94,54 @@ void main() {
 // D3DBLEND values to GL factors; both-source-alpha modes are handled by the caller.
 GLenum BlendFactor(DWORD blend) {
   switch (blend) {
-    case 1:
+    case D3DBLEND_ZERO:
       return GL_ZERO;
-    case 2:
+    case D3DBLEND_ONE:
       return GL_ONE;
-    case 3:
+    case D3DBLEND_SRCCOLOR:
       return GL_SRC_COLOR;
-    case 4:
+    case D3DBLEND_INVSRCCOLOR:
       return GL_ONE_MINUS_SRC_COLOR;
-    case 5:
+    case D3DBLEND_SRCALPHA:
       return GL_SRC_ALPHA;
-    case 6:
+    case D3DBLEND_INVSRCALPHA:
       return GL_ONE_MINUS_SRC_ALPHA;
-    case 7:
+    case D3DBLEND_DESTALPHA:
       return GL_DST_ALPHA;
-    case 8:
+    case D3DBLEND_INVDESTALPHA:
       return GL_ONE_MINUS_DST_ALPHA;
-    case 9:
+    case D3DBLEND_DESTCOLOR:
       return GL_DST_COLOR;
-    case 10:
+    case D3DBLEND_INVDESTCOLOR:
       return GL_ONE_MINUS_DST_COLOR;
-    case 11:
+    case D3DBLEND_SRCALPHASAT:
       return GL_SRC_ALPHA_SATURATE;
     default:
       return GL_ONE;
+  }
+}
+
+// The alpha test's D3DCMP function as the orders of alpha to reference that pass:
+// 1 less, 2 equal, 4 greater. An unknown function passes everything.
+GLint AlphaPasses(DWORD function) {
+  constexpr GLint kLess = 1, kEqual = 2, kGreater = 4;
+  switch (function) {
+    case D3DCMP_NEVER:
+      return 0;
+    case D3DCMP_LESS:
+      return kLess;
+    case D3DCMP_EQUAL:
+      return kEqual;
+    case D3DCMP_LESSEQUAL:
+      return kLess | kEqual;
+    case D3DCMP_GREATER:
+      return kGreater;
+    case D3DCMP_NOTEQUAL:
+      return kLess | kGreater;
+    case D3DCMP_GREATEREQUAL:
+      return kGreater | kEqual;
+    default:
+      return kLess | kEqual | kGreater;
   }
 }
 
@@ -237,7 +251,7 @@ bool GlDevice::Initialise() {
   u.textured = glGetUniformLocation(program, "uTextured");
   u.sampler = glGetUniformLocation(program, "uTexture");
   u.alphaTest = glGetUniformLocation(program, "uAlphaTest");
-  u.alphaFunction = glGetUniformLocation(program, "uAlphaFunction");
+  u.alphaPasses = glGetUniformLocation(program, "uAlphaPasses");
   u.alphaReference = glGetUniformLocation(program, "uAlphaReference");
   glUseProgram(program);
   glUniform1i(u.sampler, 0);
@@ -532,17 +546,17 @@ void GlDevice::ApplyPipelineState() {
     glDisable(GL_DEPTH_TEST);
   }
   // Direct3D's faces are clockwise as seen, and CULLMODE names the winding to drop.
-  if (states.cullMode == kCullNone) {
+  if (states.cullMode == D3DCULL_NONE) {
     glDisable(GL_CULL_FACE);
   } else {
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
-    glCullFace(states.cullMode == kCullClockwise ? GL_FRONT : GL_BACK);
+    glCullFace(states.cullMode == D3DCULL_CW ? GL_FRONT : GL_BACK);
   }
   if (states.alphaBlend) {
     glEnable(GL_BLEND);
-    if (states.sourceBlend == 12 || states.sourceBlend == 13) {  // both (inverse) source alpha
-      const bool inverse = states.sourceBlend == 13;
+    if (states.sourceBlend == D3DBLEND_BOTHSRCALPHA || states.sourceBlend == D3DBLEND_BOTHINVSRCALPHA) {
+      const bool inverse = states.sourceBlend == D3DBLEND_BOTHINVSRCALPHA;
       glBlendFunc(inverse ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA, inverse ? GL_SRC_ALPHA : GL_ONE_MINUS_SRC_ALPHA);
     } else {
       glBlendFunc(BlendFactor(states.sourceBlend), BlendFactor(states.destinationBlend));
@@ -597,7 +611,7 @@ void GlDevice::UploadUniforms(bool vertexColour) {
     glUniform1i(u.lighting, states.lighting ? 1 : 0);
     glUniform1i(u.textured, texture != nullptr ? 1 : 0);
     glUniform1i(u.alphaTest, states.alphaTest ? 1 : 0);
-    glUniform1i(u.alphaFunction, static_cast<GLint>(states.alphaFunction));
+    glUniform1i(u.alphaPasses, AlphaPasses(states.alphaFunction));
     glUniform1f(u.alphaReference, static_cast<float>(states.alphaReference));
     statesDirty = false;
   }

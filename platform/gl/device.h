@@ -50,20 +50,20 @@ class GlDevice final : public IDirect3DDevice8 {
     bool lighting = true;
     D3DCOLOR ambient = 0;
     bool alphaBlend = false;
-    DWORD sourceBlend = 2;       // one
-    DWORD destinationBlend = 1;  // zero
+    DWORD sourceBlend = D3DBLEND_ONE;
+    DWORD destinationBlend = D3DBLEND_ZERO;
     bool alphaTest = false;
     DWORD alphaReference = 0;
-    DWORD alphaFunction = 8;  // always
-    DWORD cullMode = 3;       // counter-clockwise faces are culled
-    bool depthTest = true;    // a device with a depth buffer starts with it on
+    DWORD alphaFunction = D3DCMP_ALWAYS;
+    DWORD cullMode = D3DCULL_CCW;  // counter-clockwise faces are culled
+    bool depthTest = true;         // a device with a depth buffer starts with it on
   };
 
   struct Uniforms {
     GLint worldViewProjection = -1, normalMatrix = -1, pixelOffset = -1, lighting = -1, vertexColour = -1;
     GLint materialDiffuse = -1, materialAmbient = -1, materialEmissive = -1, globalAmbient = -1;
     GLint lightEnabled = -1, lightDiffuse = -1, lightAmbient = -1, toLight = -1;
-    GLint textured = -1, sampler = -1, alphaTest = -1, alphaFunction = -1, alphaReference = -1;
+    GLint textured = -1, sampler = -1, alphaTest = -1, alphaPasses = -1, alphaReference = -1;
   };
 
   void UpdateTargetSize();
