@@ -4,15 +4,9 @@
 
 #include "platform/game_folders.h"
 
-int32_t FullScreen = 0;
-int32_t ShipCount = 200;
-char ModelName[kModelNameSize] = "falc.x";
-uint32_t BehaviorFlags = 32;  // software vertex processing
-
 namespace {
 
 constexpr const char* kConfigFile = "drovik.cfg";
-constexpr int32_t kDefaultShipCount = 200;
 constexpr uint32_t kHardwareVertexProcessing = 64;
 
 // A word one longer than the field can hold tells "too long" apart from "fits".
@@ -33,13 +27,6 @@ void ReadModelName(std::FILE* in) {
 }
 
 }  // namespace
-
-void ResetConfig() {
-  FullScreen = 0;
-  ShipCount = kDefaultShipCount;
-  std::strcpy(ModelName, "falc.x");
-  BehaviorFlags = 32;
-}
 
 // Each format resumes exactly where the previous one stopped, matched or not;
 // keys start with different letters, so a missing key consumes nothing.

@@ -2,8 +2,6 @@
 
 #include "platform/counter.h"
 
-FrameTimer* Timer = nullptr;
-
 FrameTimer* StartTimer(FrameTimer* timer) {
   LARGE_INTEGER value;
   QueryPerformanceFrequency(&value);

@@ -1,10 +1,5 @@
 #include "app/keyboard.h"
 
-BYTE KeyState[256] = {};
-IDirectInput8A* DirectInputObject = nullptr;
-IDirectInputDevice8A* KeyboardDevice = nullptr;
-KeyboardHolderType* KeyboardHolder = nullptr;
-
 void KeyboardHolderType::CreateKeyboard(HINSTANCE instance, HWND window) {
   void* made = nullptr;
   if (FAILED(DirectInput8Create(instance, DIRECTINPUT_VERSION, IID_IDirectInput8A, &made, nullptr))) {

@@ -1,10 +1,8 @@
 #pragma once
-// The keyboard snapshot: 256 bytes by DIK scan code, a key is down when bit 7 is set.
+// The keyboard device and its snapshot KeyState (world/game_state.h): 256 bytes by DIK
+// scan code, a key is down when bit 7 is set.
 #include "platform/dinput.h"
-
-extern BYTE KeyState[256];
-extern IDirectInput8A* DirectInputObject;     // null when absent
-extern IDirectInputDevice8A* KeyboardDevice;  // null when absent
+#include "world/game_state.h"
 
 inline bool KeyDown(BYTE scanCode) { return (KeyState[scanCode] & 0x80) != 0; }
 
@@ -14,5 +12,3 @@ struct KeyboardHolderType {
   void ReadKeyboard();
   void ReleaseKeyboard();
 };
-
-extern KeyboardHolderType* KeyboardHolder;

@@ -4,7 +4,7 @@
 
 #include "app/frame_timer.h"
 #include "app/keyboard.h"
-#include "world/ship.h"
+#include "world/game_state.h"
 
 // One function fixes the order, which separate static initialisers across files would not.
 // An object whose memory cannot be had stays null; the program runs on without it.

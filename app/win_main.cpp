@@ -10,8 +10,8 @@
 #include "render/model.h"
 #include "render/scene_render.h"
 #include "sim/frame_update.h"
+#include "world/game_state.h"
 #include "world/random.h"
-#include "world/ship.h"
 
 namespace {
 
@@ -89,8 +89,8 @@ int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandL
   FleetModel = new (std::nothrow) SceneObject;
   if (FleetModel != nullptr) LoadModel(FleetModel, ModelName);
   SeedRand(static_cast<uint32_t>(std::time(nullptr)));
-  SpawnFleet();
-  AssignTargets();
+  ShipCount = SpawnFleet(ShipCount, FleetModel);  // fewer when memory ran out
+  AssignTargets(ShipCount);
   LoadBoltModel();
 
   // 14, 15. A first picture, then a tick that swallows the whole start-up.

@@ -8,11 +8,10 @@
 #include "render/model.h"
 #include "sim/battle.h"
 #include "sim/bolt_flight.h"
-#include "sim/frame_stats.h"
 #include "sim/pilot_ai.h"
 #include "sim/simulation_step.h"
-#include "sim/world_reset.h"
 #include "world/bolt.h"
+#include "world/game_state.h"
 
 namespace {
 

@@ -19,9 +19,8 @@
 #include "render/model.h"
 #include "render/scene_render.h"
 #include "sim/battle.h"
-#include "sim/frame_stats.h"
 #include "sim/simulation_step.h"
-#include "sim/world_reset.h"
+#include "world/game_state.h"
 #include "world/ship.h"
 
 namespace {

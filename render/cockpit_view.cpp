@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "render/scene_render.h"
-#include "world/ship.h"
+#include "world/game_state.h"
 
 void UpdateCockpitView() {
   const Ship* player = PlayerShip;

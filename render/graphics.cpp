@@ -1,12 +1,6 @@
 #include "render/graphics.h"
 
-#include "app/config.h"
 #include "platform/d3dx_math.h"
-
-IDirect3D8* Direct3DObject = nullptr;
-IDirect3DDevice8* Device = nullptr;
-HFONT HudGdiFont = nullptr;
-ID3DXFont* HudFont = nullptr;
 
 namespace {
 

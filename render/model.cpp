@@ -7,8 +7,6 @@
 #include "render/graphics.h"
 #include "render/model_mesh.h"
 
-BoltModelData BoltModel;
-
 namespace {
 
 constexpr const char* kBoltFile = "bolt.x";

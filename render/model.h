@@ -3,16 +3,8 @@
 // a plain mesh for the bolts.
 #include <string>
 
-#include "world/scene_object.h"
-
-struct BoltModelData {
-  ID3DXMesh* mesh = nullptr;
-  D3DMATERIAL8* materials = nullptr;
-  IDirect3DTexture8** textures = nullptr;
-  DWORD materialCount = 0;
-};
-
-extern BoltModelData BoltModel;
+// BoltModel is in world/game_state.h.
+#include "world/game_state.h"
 
 // Models are looked for in the working directory, then in the installed data
 // folder; a model's textures are looked for in the folder the model came from.

@@ -4,17 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/frame_timer.h"
-#include "render/graphics.h"
-#include "render/model.h"
-#include "sim/frame_stats.h"
-#include "world/bolt.h"
-#include "world/ship.h"
-
-char TargetIdText[kHudTextSize];
-char DistanceText[kHudTextSize];
-char HullText[kHudTextSize];
-Mat4 ViewMatrix;
+#include "world/game_state.h"
 
 void DrawModel(const Mat4& world, ID3DXBaseMesh* mesh, const D3DMATERIAL8* materials,
                IDirect3DTexture8* const* textures, DWORD materialCount) {
@@ -28,21 +18,6 @@ void DrawModel(const Mat4& world, ID3DXBaseMesh* mesh, const D3DMATERIAL8* mater
 }
 
 namespace {
-
-int32_t polygons = 0;       // faces drawn for the visible ships, recounted every frame
-float fps = 0.0f;           // refreshed on every 11th frame
-float polysPerSec = 0.0f;   // refreshed with fps
-float frameCounter = 0.0f;  // frames since the last refresh
-
-char FpsText[kHudTextSize];
-char PolysPerSecText[kHudTextSize];
-char VisObjectsText[kHudTextSize];
-char ShipCountText[kHudTextSize];
-char BoltCountText[kHudTextSize];
-char PolygonsText[kHudTextSize];
-char LineSphereTestsText[kHudTextSize];
-char LineObjectTestsText[kHudTextSize];
-char LineObjectHitsText[kHudTextSize];
 
 constexpr D3DCOLOR kHudColor = 0xFFFFFFFF;
 constexpr D3DCOLOR kBackground = 0xFF000000;
@@ -107,40 +82,50 @@ void RenderFrame(SceneObject* camera) {
 
   if (TargetIndicator) DrawObject(*TargetIndicator);
 
-  frameCounter += 1.0f;
-  if (frameCounter > 10.0f) {
-    fps = 1.0f / (Timer ? Timer->elapsed : 0.0f);
-    std::snprintf(FpsText, kHudTextSize, "fps: %0.1f", static_cast<double>(fps));
+  HudFrameRate& rate = HudRate;
+  rate.frameCounter += 1.0f;
+  if (rate.frameCounter > 10.0f) {
+    rate.fps = 1.0f / (Timer ? Timer->elapsed : 0.0f);
+    std::snprintf(rate.fpsText, kHudTextSize, "fps: %0.1f", static_cast<double>(rate.fps));
     // polygons still holds the previous frame's count here.
-    polysPerSec = static_cast<float>(polygons) * fps;
-    std::snprintf(PolysPerSecText, kHudTextSize, "polys per sec: %0.1f", static_cast<double>(polysPerSec));
-    frameCounter = 0.0f;
+    rate.polysPerSec = static_cast<float>(rate.polygons) * rate.fps;
+    std::snprintf(rate.polysPerSecText, kHudTextSize, "polys per sec: %0.1f", static_cast<double>(rate.polysPerSec));
+    rate.frameCounter = 0.0f;
   }
+
+  // The other lines are written afresh every frame.
+  char visObjectsText[kHudTextSize];
+  char shipCountText[kHudTextSize];
+  char boltCountText[kHudTextSize];
+  char polygonsText[kHudTextSize];
+  char lineSphereTestsText[kHudTextSize];
+  char lineObjectTestsText[kHudTextSize];
+  char lineObjectHitsText[kHudTextSize];
 
   const bool hud = HudFont != nullptr;
   if (hud) {
-    DrawHudLine(1, FpsText);
+    DrawHudLine(1, rate.fpsText);
     DrawHudLine(2, TargetIdText);
     DrawHudLine(3, DistanceText);
     DrawHudLine(4, HullText);
   }
-  std::snprintf(VisObjectsText, kHudTextSize, "vis objects: %d", FrameStats.visibleObjects);
-  if (hud) DrawHudLine(5, VisObjectsText);
-  std::snprintf(ShipCountText, kHudTextSize, "shipcount: %d", FrameStats.shipsUpdated);
-  if (hud) DrawHudLine(6, ShipCountText);
-  std::snprintf(BoltCountText, kHudTextSize, "boltcount: %d", FrameStats.boltsUpdated);
-  if (hud) DrawHudLine(7, BoltCountText);
-  polygons = CountPolygons();
-  std::snprintf(PolygonsText, kHudTextSize, "polygons: %d", polygons);
-  std::snprintf(LineSphereTestsText, kHudTextSize, "LineSphereTests: %d", FrameStats.LineSphereTests);
-  std::snprintf(LineObjectTestsText, kHudTextSize, "LineObjectTests: %d", FrameStats.LineObjectTests);
-  std::snprintf(LineObjectHitsText, kHudTextSize, "LineObjectHits: %d", FrameStats.LineObjectHits);
+  std::snprintf(visObjectsText, kHudTextSize, "vis objects: %d", FrameStats.visibleObjects);
+  if (hud) DrawHudLine(5, visObjectsText);
+  std::snprintf(shipCountText, kHudTextSize, "shipcount: %d", FrameStats.shipsUpdated);
+  if (hud) DrawHudLine(6, shipCountText);
+  std::snprintf(boltCountText, kHudTextSize, "boltcount: %d", FrameStats.boltsUpdated);
+  if (hud) DrawHudLine(7, boltCountText);
+  rate.polygons = CountPolygons();
+  std::snprintf(polygonsText, kHudTextSize, "polygons: %d", rate.polygons);
+  std::snprintf(lineSphereTestsText, kHudTextSize, "LineSphereTests: %d", FrameStats.LineSphereTests);
+  std::snprintf(lineObjectTestsText, kHudTextSize, "LineObjectTests: %d", FrameStats.LineObjectTests);
+  std::snprintf(lineObjectHitsText, kHudTextSize, "LineObjectHits: %d", FrameStats.LineObjectHits);
   if (hud) {
-    DrawHudLine(8, PolygonsText);
-    DrawHudLine(9, PolysPerSecText);
-    DrawHudLine(10, LineSphereTestsText);
-    DrawHudLine(11, LineObjectTestsText);
-    DrawHudLine(12, LineObjectHitsText);
+    DrawHudLine(8, polygonsText);
+    DrawHudLine(9, rate.polysPerSecText);
+    DrawHudLine(10, lineSphereTestsText);
+    DrawHudLine(11, lineObjectTestsText);
+    DrawHudLine(12, lineObjectHitsText);
   }
 
   Device->EndScene();

@@ -1,15 +1,7 @@
 #pragma once
 // One picture: the fleet, the bolts, the target indicator and the HUD.
-#include "world/scene_object.h"
-
-constexpr int kHudTextSize = 64;
-
-// HUD lines 2 to 4, written by the cockpit view; empty until first written.
-extern char TargetIdText[kHudTextSize];
-extern char DistanceText[kHudTextSize];
-extern char HullText[kHudTextSize];
-
-extern Mat4 ViewMatrix;  // the view of the latest frame: the inverse of the camera's world
+// The HUD's texts, its frame-rate lines and ViewMatrix are in world/game_state.h.
+#include "world/game_state.h"
 
 void RenderFrame(SceneObject* camera);
 

@@ -1,7 +1,6 @@
 #include "render/visibility.h"
 
-#include "sim/frame_stats.h"
-#include "world/ship.h"
+#include "world/game_state.h"
 
 namespace {
 

@@ -3,12 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/config.h"
-#include "app/keyboard.h"
-#include "sim/frame_stats.h"
 #include "sim/simulation_step.h"
-#include "sim/world_reset.h"
-#include "world/bolt.h"
+#include "world/game_state.h"
 #include "world/random.h"
 
 namespace {
@@ -57,15 +53,8 @@ void BuildBattle(int32_t fleetShips, uint32_t seed, SceneObject* fleetModel) {
     PlayerShip->speed = kPlayerSpeed;
   }
 
-  const int32_t savedShipCount = ShipCount;
-  SceneObject* const savedFleetModel = FleetModel;
-  ShipCount = fleetShips;
-  FleetModel = fleetModel;
   SeedRand(seed);
-  SpawnFleet();
-  AssignTargets();
-  ShipCount = savedShipCount;
-  FleetModel = savedFleetModel;
+  AssignTargets(SpawnFleet(fleetShips, fleetModel));
 }
 
 void RunBattleFrames(int32_t frames, float dt, BattleSummary* summary) {

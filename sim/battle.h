@@ -21,8 +21,8 @@ struct BattleSummary {
 
 // An empty world filled with the player's ship (hull 65000, speed 4000, as at start-up)
 // and fleetShips fleet ships placed and targeted from seed, borrowing fleetModel's model
-// (null: ships without a mesh, which no bolt can hit). ShipCount and FleetModel keep
-// their values.
+// (null: ships without a mesh, which no bolt can hit). ShipCount and FleetModel are
+// neither read nor changed.
 void BuildBattle(int32_t fleetShips, uint32_t seed, SceneObject* fleetModel);
 // Runs frames of the simulation step at the fixed dt with no key held, adding to summary.
 void RunBattleFrames(int32_t frames, float dt, BattleSummary* summary);

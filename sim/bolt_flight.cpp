@@ -1,6 +1,6 @@
 #include "sim/bolt_flight.h"
 
-#include "sim/frame_stats.h"
+#include "world/game_state.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "render/cockpit_view.h"
 #include "render/scene_render.h"
 #include "sim/simulation_step.h"
-#include "world/ship.h"
+#include "world/game_state.h"
 
 void UpdateFrame() {
   if (Timer) TickTimer(Timer);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "world/bolt.h"
+#include "world/game_state.h"
 
 namespace {
 

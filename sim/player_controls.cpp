@@ -3,11 +3,7 @@
 #include "app/frame_timer.h"
 #include "app/keyboard.h"
 #include "platform/win32.h"
-#include "world/bolt.h"
-
-int32_t AiEnabled = 1;
-float TurnRate = 1.0f;
-int32_t TargetKeyLatch = 0;
+#include "world/game_state.h"
 
 namespace {
 

@@ -4,17 +4,10 @@
 // chasing list links; the ships do not move during the pass, and one that a bolt
 // destroys is removed from them, so the scan meets the same ships in the same order as a walk
 // of the list would.
+// The record ShipSpheres, and the bolt pass's own BoltPassSpheres, are in world/game_state.h.
 #include <cstddef>
-#include <vector>
 
-#include "world/ship.h"
-
-struct ShipSpheres {
-  std::vector<float> x, y, z;
-  std::vector<float> radiusSquared;  // radius * radius, as the pre-test compares it
-  std::vector<Ship*> ships;
-  size_t count = 0;
-};
+#include "world/game_state.h"
 
 // Copies the spheres of every ship in ShipList; the arrays grow only when the fleet does.
 void GatherShipSpheres(ShipSpheres* spheres);

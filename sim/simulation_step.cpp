@@ -2,7 +2,6 @@
 
 #include "render/visibility.h"
 #include "sim/bolt_flight.h"
-#include "sim/frame_stats.h"
 #include "sim/pilot_ai.h"
 #include "sim/player_controls.h"
 
@@ -10,19 +9,18 @@ namespace {
 
 constexpr int32_t kPlayerShipId = 1;  // the first ship ever made
 
-// Kept from frame to frame so that its arrays are not allocated again.
-ShipSpheres shipSpheres;
-
 }  // namespace
 
 void BoltPass(float dt) {
   if (!BoltList.head) return;
-  GatherShipSpheres(&shipSpheres);  // the ships stand still until the ship pass
+  // Kept from frame to frame so that its arrays are not allocated again; the ships stand
+  // still until the ship pass.
+  GatherShipSpheres(&BoltPassSpheres);
   for (Bolt* bolt = BoltList.head; bolt;) {
     Bolt* following = bolt->next;  // the bolt may be freed below
     IsVisible(bolt);
     // Should the player's ship ever be destroyed, nothing may use it afterwards.
-    if (UpdateBoltAmong(bolt, dt, &shipSpheres) == kPlayerShipId) PlayerShip = nullptr;
+    if (UpdateBoltAmong(bolt, dt, &BoltPassSpheres) == kPlayerShipId) PlayerShip = nullptr;
     AddCount(&FrameStats.boltsUpdated, 1);
     bolt = following;
   }

@@ -125,14 +125,10 @@ const BYTE* Texel(const IDirect3DTexture8* texture, float u, float v) {
 class ShippedAssets : public ::testing::Test {
  protected:
   ShippedAssets() : inAssets(SourceFile("assets")) {}
-  void SetUp() override {
-    savedDevice = Device;
-    Device = &device;
-  }
+  void SetUp() override { Device = &device; }
   void TearDown() override {
     ReleaseModel(&model);
     ReleaseBoltModel();
-    Device = savedDevice;
   }
   void ExpectEveryTextureLoads(IDirect3DTexture8** textures, DWORD count) {
     for (DWORD i = 0; i < count; ++i) EXPECT_NE(textures[i], nullptr) << "texture of material " << i;
@@ -141,7 +137,6 @@ class ShippedAssets : public ::testing::Test {
   WorkingDir inAssets;
   RecordingDevice device;
   SceneObject model;
-  IDirect3DDevice8* savedDevice = nullptr;
 };
 
 TEST_F(ShippedAssets, FighterHasTheCountsTheDetailKeysAndHitTestsNeed) {

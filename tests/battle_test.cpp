@@ -8,13 +8,12 @@
 #include "app/config.h"
 #include "render/visibility.h"
 #include "sim/bolt_flight.h"
-#include "sim/frame_stats.h"
 #include "sim/pilot_ai.h"
 #include "sim/player_controls.h"
 #include "sim/simulation_step.h"
-#include "sim/world_reset.h"
 #include "support/fleet_model.h"
 #include "world/bolt.h"
+#include "world/game_state.h"
 #include "world/ship.h"
 
 namespace {
@@ -51,7 +50,6 @@ class BattleTest : public testing::Test {
   void SetUp() override {
     if (!fleet.Loaded()) GTEST_SKIP() << "no fleet model to fight with";
   }
-  void TearDown() override { ResetWorld(); }
   LoadedFleetModel fleet;
 };
 
@@ -69,11 +67,12 @@ TEST_F(BattleTest, TheSameSeedGivesTheSameBattle) {
 }
 
 TEST_F(BattleTest, ALongBattleDestroysShipsAndKeepsEverythingFinite) {
-  const int32_t savedShipCount = ShipCount;
-  SceneObject* const savedFleetModel = FleetModel;
+  SceneObject otherModel;  // the settings are neither read nor changed by the battle
+  ShipCount = 3;
+  FleetModel = &otherModel;
   BuildBattle(200, 77, &fleet.model);
-  EXPECT_EQ(ShipCount, savedShipCount);
-  EXPECT_EQ(FleetModel, savedFleetModel);
+  EXPECT_EQ(ShipCount, 3);
+  EXPECT_EQ(FleetModel, &otherModel);
   ASSERT_NE(PlayerShip, nullptr);
   EXPECT_EQ(PlayerShip->id, 1);
   EXPECT_EQ(ShipList.tail->id, 201);

@@ -6,9 +6,9 @@
 #include <numbers>
 #include <vector>
 
-#include "sim/frame_stats.h"
 #include "support/plate_mesh.h"
 #include "support/world_fixture.h"
+#include "world/game_state.h"
 
 namespace {
 
@@ -36,7 +36,6 @@ Bolt* MakeBolt(const Vec3& start) {
 class BoltFlightTest : public WorldTest {
  protected:
   void SetUp() override {
-    WorldTest::SetUp();
     PlayerShip = CreateShip();
     PlayerShip->position = Vec3(0, 50000, 0);  // out of the way unless a test moves it
     PlayerShip->world.SetRow(3, PlayerShip->position);

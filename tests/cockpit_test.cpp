@@ -36,11 +36,6 @@ void ExpectNear(const Vec3& actual, const Vec3& expected, const std::string& wha
 
 class CockpitTest : public SceneFixture {
  protected:
-  void SetUp() override {
-    SceneFixture::SetUp();
-    TargetIdText[0] = DistanceText[0] = HullText[0] = '\0';
-  }
-
   void Orient(SceneObject* object, const Axes& axes, const Vec3& position) {
     object->world.SetRow(0, axes.right);
     object->world.SetRow(1, axes.up);

@@ -107,7 +107,6 @@ TEST_P(ConfigFile, GivesTheSettings) {
   const ConfigCase& c = GetParam();
   ScratchDir dir(std::string("config-") + c.name);
   dir.Write("drovik.cfg", c.file);
-  ResetConfig();
   {
     WorkingDir cwd(dir.path());
     LoadConfig();
@@ -123,7 +122,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfigFile, testing::ValuesIn(kCases),
 
 TEST(Config, MissingFileKeepsDefaults) {
   ScratchDir dir("config-missing");
-  ResetConfig();
   WorkingDir cwd(dir.path());
   LoadConfig();
   EXPECT_EQ(FullScreen, 0);
@@ -136,7 +134,6 @@ TEST(Config, MissingFileKeepsDefaults) {
 TEST(Config, NameAtEndOfFileWithoutNewline) {
   ScratchDir dir("config-eof");
   dir.Write("drovik.cfg", "FullScreen 1\nShipCount 3\nModelName end.x");
-  ResetConfig();
   WorkingDir cwd(dir.path());
   LoadConfig();
   EXPECT_STREQ(ModelName, "end.x");
@@ -171,7 +168,6 @@ TEST_P(ConfigSearch, ReadsTheFirstFileFound) {
   if (c.here) here.Write("drovik.cfg", c.here);
   std::filesystem::create_directories(home / "drovik");
   if (c.user) home.Write("drovik/drovik.cfg", c.user);
-  ResetConfig();
   {
     ScopedEnv xdg("XDG_CONFIG_HOME", home.path().string());
     WorkingDir cwd(here.path());
@@ -197,7 +193,7 @@ TEST(Config, UserFileUnderHomeWhenXdgConfigHomeIsUnsetOrRelative) {
   WorkingDir cwd(here.path());
   for (const char* xdg : {"", "relative"}) {
     ScopedEnv xdgVariable("XDG_CONFIG_HOME", xdg);
-    ResetConfig();
+    ResetSettings();
     LoadConfig();
     EXPECT_EQ(ShipCount, 11) << "XDG_CONFIG_HOME=" << xdg;
   }
@@ -206,7 +202,6 @@ TEST(Config, UserFileUnderHomeWhenXdgConfigHomeIsUnsetOrRelative) {
 // A folder from the environment can be of any length: too long to open is just not found.
 TEST(Config, OverlongUserFolderIsNotFound) {
   ScratchDir here("config-overlong");
-  ResetConfig();
   WorkingDir cwd(here.path());
   LoadConfigSearching("/" + std::string(100000, 'd'));
   EXPECT_EQ(ShipCount, 200);

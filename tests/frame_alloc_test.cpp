@@ -6,13 +6,12 @@
 #include "app/frame_timer.h"
 #include "platform/d3dx_mesh.h"
 #include "sim/battle.h"
-#include "sim/frame_stats.h"
 #include "sim/frame_update.h"
 #include "sim/simulation_step.h"
-#include "sim/world_reset.h"
 #include "support/allocation_counter.h"
 #include "support/fleet_model.h"
 #include "world/bolt.h"
+#include "world/game_state.h"
 
 namespace {
 
@@ -27,10 +26,7 @@ void PrepareRayTests(const SceneObject& model) {
 
 }  // namespace
 
-class FrameAllocationTest : public testing::Test {
- protected:
-  void TearDown() override { ResetWorld(); }
-};
+class FrameAllocationTest : public testing::Test {};
 
 TEST_F(FrameAllocationTest, FramesAllocateNothingButBolts) {
   LoadedFleetModel fleet;
@@ -64,9 +60,6 @@ TEST_F(FrameAllocationTest, TheWholeFrameUpdateAllocatesNothingOfItsOwn) {
   if (!fleet.Loaded()) GTEST_SKIP() << "no fleet model to fight with";
   FrameTimer timer;
   SceneObject camera, indicator;
-  FrameTimer* const savedTimer = Timer;
-  SceneObject* const savedCamera = Camera;
-  SceneObject* const savedIndicator = TargetIndicator;
   Timer = StartTimer(&timer);
   Camera = &camera;
   TargetIndicator = &indicator;
@@ -84,10 +77,6 @@ TEST_F(FrameAllocationTest, TheWholeFrameUpdateAllocatesNothingOfItsOwn) {
     boltSizedAllocations = counter.watched();
   }
   EXPECT_EQ(allocations, boltSizedAllocations);
-
-  Timer = savedTimer;
-  Camera = savedCamera;
-  TargetIndicator = savedIndicator;
 }
 
 struct FailureCase {
@@ -148,29 +137,20 @@ struct FleetFailureCase {
   int32_t ships;  // fleet ships made
 };
 
-class FleetAllocationFailure : public FrameAllocationTest, public testing::WithParamInterface<FleetFailureCase> {
- protected:
-  void SetUp() override { savedShipCount = ShipCount; }
-  void TearDown() override {
-    FrameAllocationTest::TearDown();
-    ShipCount = savedShipCount;
-  }
-  int32_t savedShipCount = 0;
-};
+class FleetAllocationFailure : public FrameAllocationTest, public testing::WithParamInterface<FleetFailureCase> {};
 
 // Each ship is two allocations, the ship and then its brain. Only one allocation
 // fails: the fleet must stop there even though the next ones would succeed.
 TEST_P(FleetAllocationFailure, StopsAtTheFirstShipThatCannotBeHadAndGoesOn) {
   const FleetFailureCase& c = GetParam();
-  ResetWorld();
   PlayerShip = CreateShip();
-  ShipCount = 10;
+  int32_t made = 0;
   {
     FailNothrowAllocations failing(c.passing, 1);
-    SpawnFleet();
+    made = SpawnFleet(10, nullptr);
   }
 
-  EXPECT_EQ(ShipCount, c.ships);
+  EXPECT_EQ(made, c.ships);
   int32_t id = 1;
   for (const Ship* s = ShipList.head; s; s = s->next) {
     EXPECT_EQ(s->id, id++);
@@ -179,7 +159,7 @@ TEST_P(FleetAllocationFailure, StopsAtTheFirstShipThatCannotBeHadAndGoesOn) {
   EXPECT_EQ(id, c.ships + 2) << "the player's ship and the fleet made";
   EXPECT_EQ(NextShipId, c.ships + 2);
 
-  AssignTargets();
+  AssignTargets(made);
   for (const Ship* s = ShipList.head; s; s = s->next) {
     if (c.ships == 0) {
       EXPECT_EQ(s->target, nullptr);

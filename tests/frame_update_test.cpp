@@ -8,12 +8,12 @@
 
 #include "app/frame_timer.h"
 #include "app/keyboard.h"
-#include "sim/frame_stats.h"
 #include "sim/player_controls.h"
 #include "sim/simulation_step.h"
 #include "support/plate_mesh.h"
 #include "support/world_fixture.h"
 #include "world/bolt.h"
+#include "world/game_state.h"
 
 namespace {
 
@@ -32,15 +32,7 @@ void Place(SceneObject* object, const Vec3& position) {
 
 class FrameStepTest : public WorldTest {
  protected:
-  void SetUp() override {
-    WorldTest::SetUp();
-    std::memset(KeyState, 0, sizeof KeyState);
-    PlayerShip = CreateShip();
-  }
-  void TearDown() override {
-    std::memset(KeyState, 0, sizeof KeyState);
-    WorldTest::TearDown();
-  }
+  void SetUp() override { PlayerShip = CreateShip(); }
   PlateModel plate{50.0f, 0.0f};
 };
 
@@ -216,9 +208,6 @@ TEST_F(FrameStepTest, APlayerShipDestroyedByABoltIsLetGo) {
 TEST_F(FrameStepTest, UpdateFrameTicksTheTimerAndPutsTheCameraOnThePlayersShip) {
   FrameTimer timer;
   SceneObject camera, indicator;
-  FrameTimer* const savedTimer = Timer;
-  SceneObject* const savedCamera = Camera;
-  SceneObject* const savedIndicator = TargetIndicator;
   Timer = StartTimer(&timer);
   Camera = &camera;
   TargetIndicator = &indicator;
@@ -231,7 +220,4 @@ TEST_F(FrameStepTest, UpdateFrameTicksTheTimerAndPutsTheCameraOnThePlayersShip) 
   EXPECT_EQ(camera.world, PlayerShip->world);
   EXPECT_EQ(camera.position, PlayerShip->position);
   EXPECT_EQ(FrameStats.shipsUpdated, 1);
-  Timer = savedTimer;
-  Camera = savedCamera;
-  TargetIndicator = savedIndicator;
 }

@@ -102,7 +102,6 @@ class ForegroundTest : public ::testing::Test {
     ASSERT_FALSE(server->Display().empty()) << "Xvfb did not start";
     ASSERT_NE(game, nullptr);
     ASSERT_NE(other, nullptr);
-    std::memset(KeyState, 0, sizeof KeyState);
     KeyboardHolder = &holder;
   }
   void TearDown() override {

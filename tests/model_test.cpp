@@ -102,20 +102,13 @@ void ExpectConstructionState(const SceneObject& o) {
 class ModelTest : public ::testing::Test {
  protected:
   ModelTest() : scratch("model_test"), cwd(scratch.path()) {}
-  void SetUp() override {
-    savedDevice = Device;
-    Device = &device;
-  }
-  void TearDown() override {
-    ReleaseModel(&object);
-    Device = savedDevice;
-  }
+  void SetUp() override { Device = &device; }
+  void TearDown() override { ReleaseModel(&object); }
 
   ScratchDir scratch;
   WorkingDir cwd;
   RecordingDevice device;
   SceneObject object;
-  IDirect3DDevice8* savedDevice = nullptr;
 };
 
 struct FormatCase {
@@ -282,17 +275,10 @@ TEST_F(DataFolderTest, AbsoluteNameIsNotLookedForInTheDataFolder) {
 
 class BoltModelTest : public ModelTest {
  protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    saved = BoltModel;
-    BoltModel = BoltModelData{};
-  }
   void TearDown() override {
     ReleaseBoltModel();
-    BoltModel = saved;
     ModelTest::TearDown();
   }
-  BoltModelData saved;
 };
 
 // The bolt keeps the file's own format: no conversion, no normals, no progressive mesh.

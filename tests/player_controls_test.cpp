@@ -31,19 +31,7 @@ bool QuitPosted() {
 
 }  // namespace
 
-class PlayerControlsTest : public WorldTest {
- protected:
-  void SetUp() override {
-    WorldTest::SetUp();
-    std::memset(KeyState, 0, sizeof KeyState);
-    ResetMessageQueue();
-  }
-  void TearDown() override {
-    std::memset(KeyState, 0, sizeof KeyState);
-    ResetMessageQueue();
-    WorldTest::TearDown();
-  }
-};
+class PlayerControlsTest : public WorldTest {};
 
 struct ToggleCase {
   const char* name;

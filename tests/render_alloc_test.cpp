@@ -40,7 +40,6 @@ TEST_F(RenderAllocationTest, FramesWithShipsBoltsIndicatorAndHudAllocateNothing)
   EXPECT_EQ(device.Calls(DeviceCall::DrawText).size(), 12u) << "the HUD was drawn";
   EXPECT_GT(device.Calls(DeviceCall::DrawSubset).size(), 40u) << "the scene was drawn";
   boltMesh->Release();
-  BoltModel = BoltModelData{};
 }
 
 }  // namespace

@@ -33,20 +33,6 @@ class RenderTest : public SceneFixture {
     for (const RecordedCall* call : device.Calls(DeviceCall::DrawText)) texts.emplace_back(call->text);
     return texts;
   }
-
-  // Draws frames, each with a frame time never used before, until the frame-rate
-  // line shows the current one: the frame counter has then just been reset.
-  void SyncToFrameRateRefresh() {
-    static int unique = 0;
-    for (int i = 0; i < 12; ++i) {
-      timer.elapsed = 1.0f / (5000.0f + static_cast<float>(++unique));
-      Frame();
-      char expected[kHudTextSize];
-      std::snprintf(expected, sizeof expected, "fps: %0.1f", static_cast<double>(1.0f / timer.elapsed));
-      if (HudTexts().at(0) == expected) return;
-    }
-    FAIL() << "the frame rate was not refreshed within 11 frames";
-  }
 };
 
 bool IsFinite(const Mat4& m) {
@@ -144,7 +130,6 @@ TEST_F(RenderTest, InvisibleShipsAndBoltsAreSkippedButTheIndicatorIsAlwaysDrawn)
   EXPECT_EQ(DrawsOf(indicatorModel.mesh).size(), 1u);
 
   boltMesh->Release();
-  BoltModel = BoltModelData{};
 }
 
 TEST_F(RenderTest, ShipsAreLitAndEverythingAfterThemIsNot) {
@@ -171,7 +156,6 @@ TEST_F(RenderTest, ShipsAreLitAndEverythingAfterThemIsNot) {
   EXPECT_FALSE(device.lighting) << "the frame ends with lighting off";
 
   boltMesh->Release();
-  BoltModel = BoltModelData{};
 }
 
 // Each subset is drawn with its own material and texture; a null texture draws it untextured.
@@ -211,7 +195,6 @@ TEST_F(RenderTest, ObjectsWithoutAMeshDrawNothing) {
   EXPECT_TRUE(Draws().empty());
   for (const RecordedCall* call : device.Calls(DeviceCall::SetTransform)) EXPECT_NE(call->state, D3DTS_WORLD);
   EXPECT_EQ(HudTexts().at(7), "polygons: 0");
-  BoltModel = BoltModelData{};
 }
 
 struct BoltFacingCase {
@@ -249,7 +232,6 @@ TEST_P(BoltFacingTest, BoltTurnsAboutItsLineOfFlightToFaceTheEye) {
   EXPECT_EQ(drawn.m[3][3], 1.0f);
 
   boltMesh->Release();
-  BoltModel = BoltModelData{};
 }
 
 INSTANTIATE_TEST_SUITE_P(Eyes, BoltFacingTest,
@@ -287,7 +269,6 @@ TEST_F(RenderTest, BoltOnTheEyesLineOfFlightIsNotDrawnThatFrame) {
   EXPECT_TRUE(IsFinite(headOn->world));
 
   boltMesh->Release();
-  BoltModel = BoltModelData{};
 }
 
 TEST_F(RenderTest, HudLinesStandInTheirRectanglesInWhite) {
@@ -320,9 +301,9 @@ TEST_F(RenderTest, FrameRateAndPolygonRateRefreshOnEveryEleventhFrame) {
   fleet.mesh = MakeStripPMesh(&device, 1);  // 2 faces
   ASSERT_EQ(fleet.mesh->GetNumFaces(), 2u);
   for (int i = 0; i < 4; ++i) AddShip({0, 0, 500.0f + 100.0f * i}, &fleet);
-  SyncToFrameRateRefresh();
-  const std::string fpsBefore = HudTexts().at(0);
-  const std::string polysBefore = HudTexts().at(8);
+  // From the reset state the frame counter stands at 0 and both lines are empty.
+  const std::string fpsBefore = HudRate.fpsText;
+  const std::string polysBefore = HudRate.polysPerSecText;
 
   // Frames 1 to 10: the player's ship and four fleet ships of 2 faces count 10 polygons.
   timer.elapsed = 0.1f;

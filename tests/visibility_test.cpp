@@ -6,8 +6,8 @@
 #include <limits>
 #include <numbers>
 
-#include "sim/frame_stats.h"
 #include "support/world_fixture.h"
+#include "world/game_state.h"
 
 namespace {
 

@@ -16,18 +16,15 @@ constexpr DWORD kStripQuads = 300;  // 602 vertices at full detail
 class WindowProcTest : public WorldTest {
  protected:
   void SetUp() override {
-    WorldTest::SetUp();
-    ResetMessageQueue();
     fleetMesh = MakeStripPMesh(nullptr, kStripQuads);
     playerMesh = MakeStripPMesh(nullptr, kStripQuads);
     ASSERT_NE(fleetMesh, nullptr);
     ASSERT_NE(playerMesh, nullptr);
   }
   void TearDown() override {
-    WorldTest::TearDown();  // the ships only borrow the meshes
+    // The ships only borrow the meshes; the reset after the test destroys them.
     fleetMesh->Release();
     playerMesh->Release();
-    ResetMessageQueue();
   }
 
   // The player's ship with a mesh of its own, then fleet ships sharing one mesh.

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "app/frame_timer.h"
 #include "app/keyboard.h"
 #include "app/process_objects.h"
+#include "sim/ship_spheres.h"
 #include "support/world_fixture.h"
 #include "world/random.h"
 
@@ -46,12 +48,12 @@ TEST_F(WorldTest, NewShipHasTheConstructionValuesAndJoinsTheTail) {
 
 TEST_F(WorldTest, IdsRunFromOneToShipCountPlusOneInListOrder) {
   MakeShips(0);
-  ShipCount = 7;
+  constexpr int32_t kFleet = 7;
   SeedRand(5);
-  SpawnFleet();
+  EXPECT_EQ(SpawnFleet(kFleet, nullptr), kFleet);
   int32_t expected = 1;
   for (const Ship* s : ListForward()) EXPECT_EQ(s->id, expected++);
-  EXPECT_EQ(expected, ShipCount + 2);
+  EXPECT_EQ(expected, kFleet + 2);
   EXPECT_EQ(ListForward(), ListBackward());
   EXPECT_EQ(ShipList.head, PlayerShip);
 }
@@ -128,9 +130,7 @@ TEST_F(WorldTest, DestroyShipLeavesTheBorrowedModelAlone) {
   model.materials = &material;
   model.materialCount = 1;
   MakeShips(0);
-  FleetModel = &model;
-  ShipCount = 2;
-  SpawnFleet();
+  SpawnFleet(2, &model);
   DestroyShip(ShipList.tail);
   EXPECT_EQ(ShipList.tail->materials, &material);  // still there for the other ship
   EXPECT_EQ(model.materials, &material);
@@ -174,23 +174,22 @@ TEST_F(WorldTest, SpawnFleetPlacesShipsFromThreeDrawsInOrder) {
   model.materials = materials;
   model.textures = textures;
   model.materialCount = 2;
-  FleetModel = &model;
   MakeShips(0);
-  ShipCount = 20;
+  constexpr int32_t kFleet = 20;
 
   SeedRand(12345);
   std::vector<Vec3> expected;
-  for (int i = 0; i < ShipCount; ++i) {
+  for (int i = 0; i < kFleet; ++i) {
     const int a = Rand() % 30000, b = Rand() % 30000, c = Rand() % 30000;
     expected.push_back(
         Vec3(static_cast<float>(a - 15000), static_cast<float>(b - 15000), static_cast<float>(c - 15000)));
   }
 
   SeedRand(12345);
-  SpawnFleet();
+  SpawnFleet(kFleet, &model);
   const std::vector<const Ship*> ships = ListForward();
   ASSERT_EQ(ships.size(), 21u);
-  for (int i = 0; i < ShipCount; ++i) {
+  for (int i = 0; i < kFleet; ++i) {
     const Ship* s = ships[i + 1];
     EXPECT_EQ(s->position, expected[i]) << i;
     EXPECT_EQ(s->world.Row(3), s->position);
@@ -214,30 +213,28 @@ TEST_F(WorldTest, SpawnFleetPlacesShipsFromThreeDrawsInOrder) {
 
 TEST_F(WorldTest, AssignTargetsWalksKStepsFromTheHeadForEveryShip) {
   MakeShips(0);
-  ShipCount = 10;
+  constexpr int32_t kFleet = 10;
   SeedRand(99);
-  SpawnFleet();
+  SpawnFleet(kFleet, nullptr);
   const std::vector<const Ship*> ships = ListForward();
 
   const uint32_t seed = 4242;
   SeedRand(seed);
   std::vector<int> picks;
-  for (size_t i = 0; i < ships.size(); ++i) picks.push_back(Rand() % ShipCount);
+  for (size_t i = 0; i < ships.size(); ++i) picks.push_back(Rand() % kFleet);
   SeedRand(seed);
-  AssignTargets();
+  AssignTargets(kFleet);
   for (size_t i = 0; i < ships.size(); ++i) {
     EXPECT_EQ(ships[i]->target, ships[picks[i]]) << i;
     EXPECT_EQ(ships[i]->brain->target, ships[i]->target) << i;
-    EXPECT_NE(ships[i]->target, ShipList.tail);  // only the first ShipCount ships can be chosen
+    EXPECT_NE(ships[i]->target, ShipList.tail);  // only the first count ships can be chosen
   }
 }
 
 TEST_F(WorldTest, WithShipCountOneBothShipsTargetThePlayer) {
   MakeShips(0);
-  ShipCount = 1;
   SeedRand(7);
-  SpawnFleet();
-  AssignTargets();
+  AssignTargets(SpawnFleet(1, nullptr));
   ASSERT_EQ(ListForward().size(), 2u);
   for (const Ship* s : ListForward()) {
     EXPECT_EQ(s->target, PlayerShip);
@@ -247,9 +244,8 @@ TEST_F(WorldTest, WithShipCountOneBothShipsTargetThePlayer) {
 
 TEST_F(WorldTest, ShipCountBelowOneMakesNoFleetAndNoTargets) {
   MakeShips(0);
-  ShipCount = 0;
-  SpawnFleet();
-  AssignTargets();
+  EXPECT_EQ(SpawnFleet(0, nullptr), 0);
+  AssignTargets(0);
   EXPECT_EQ(ListForward().size(), 1u);
   EXPECT_EQ(PlayerShip->target, nullptr);
 }
@@ -264,12 +260,91 @@ TEST_F(WorldTest, ResetWorldEmptiesTheListsAndRestartsTheIds) {
   EXPECT_EQ(CreateShip()->id, 1);
 }
 
-TEST_F(WorldTest, ProcessObjectsAreMadeWithThePlayersShipFirst) {
-  FrameTimer* const savedTimer = Timer;
-  SceneObject* const savedCamera = Camera;
-  SceneObject* const savedIndicator = TargetIndicator;
-  KeyboardHolderType* const savedKeyboard = KeyboardHolder;
+// Every variable of the game state away from its start-up value, then the one reset.
+TEST_F(WorldTest, ResetGameStatePutsEveryVariableBackToItsStartUpValue) {
+  SceneObject object;
+  FrameTimer timer;
+  MakeShips(2);
+  new Bolt(PlayerShip, Vec3(0, 0, 0));
+  FullScreen = 1;
+  ShipCount = 3;
+  std::strcpy(ModelName, "other.x");
+  BehaviorFlags = 64;
+  Camera = TargetIndicator = FleetModel = &object;
+  SeedRand(77);
+  Timer = &timer;
+  FrameStats.LineObjectHits = 5;
+  AiEnabled = 0;
+  TurnRate = 2.0f;
+  TargetKeyLatch = 1;
+  GatherShipSpheres(&BoltPassSpheres);
+  KeyState[DIK_A] = 0x80;
+  DirectInputObject = reinterpret_cast<IDirectInput8A*>(&object);
+  KeyboardDevice = reinterpret_cast<IDirectInputDevice8A*>(&object);
+  KeyboardHolder = reinterpret_cast<KeyboardHolderType*>(&object);
+  Direct3DObject = reinterpret_cast<IDirect3D8*>(&object);
+  Device = reinterpret_cast<IDirect3DDevice8*>(&object);
+  HudGdiFont = reinterpret_cast<HFONT>(&object);
+  HudFont = reinterpret_cast<ID3DXFont*>(&object);
+  BoltModel.materialCount = 2;
+  ViewMatrix = IdentityMatrix();
+  std::strcpy(TargetIdText, "Target ID: 2");
+  std::strcpy(DistanceText, "Distance: 1.0");
+  std::strcpy(HullText, "Hull: 100");
+  HudRate.frameCounter = 4.0f;
+  HudRate.fps = HudRate.polysPerSec = 1.0f;
+  HudRate.polygons = 9;
+  std::strcpy(HudRate.fpsText, "fps: 1.0");
+  std::strcpy(HudRate.polysPerSecText, "polys per sec: 9.0");
+  PostQuitMessage(3);
 
+  ResetGameState();
+
+  EXPECT_EQ(FullScreen, 0);
+  EXPECT_EQ(ShipCount, 200);
+  EXPECT_STREQ(ModelName, "falc.x");
+  EXPECT_EQ(BehaviorFlags, 32u);
+  EXPECT_EQ(ShipList.head, nullptr);
+  EXPECT_EQ(ShipList.tail, nullptr);
+  EXPECT_EQ(PlayerShip, nullptr);
+  EXPECT_EQ(NextShipId, 1);
+  EXPECT_EQ(BoltList.head, nullptr);
+  EXPECT_EQ(BoltList.tail, nullptr);
+  EXPECT_EQ(Camera, nullptr);
+  EXPECT_EQ(TargetIndicator, nullptr);
+  EXPECT_EQ(FleetModel, nullptr);
+  EXPECT_EQ(Rand(), 41) << "the generator starts from seed 1 again";
+  EXPECT_EQ(Timer, nullptr);
+  EXPECT_EQ(FrameStats.LineObjectHits, 0);
+  EXPECT_EQ(AiEnabled, 1);
+  EXPECT_EQ(TurnRate, 1.0f);
+  EXPECT_EQ(TargetKeyLatch, 0);
+  EXPECT_EQ(BoltPassSpheres.count, 0u);
+  EXPECT_EQ(BoltPassSpheres.ships.capacity(), 0u);
+  for (BYTE key : KeyState) EXPECT_EQ(key, 0);
+  EXPECT_EQ(DirectInputObject, nullptr);
+  EXPECT_EQ(KeyboardDevice, nullptr);
+  EXPECT_EQ(KeyboardHolder, nullptr);
+  EXPECT_EQ(Direct3DObject, nullptr);
+  EXPECT_EQ(Device, nullptr);
+  EXPECT_EQ(HudGdiFont, nullptr);
+  EXPECT_EQ(HudFont, nullptr);
+  EXPECT_EQ(BoltModel.materialCount, 0u);
+  EXPECT_EQ(ViewMatrix, Mat4{});
+  EXPECT_STREQ(TargetIdText, "");
+  EXPECT_STREQ(DistanceText, "");
+  EXPECT_STREQ(HullText, "");
+  EXPECT_EQ(HudRate.frameCounter, 0.0f);
+  EXPECT_EQ(HudRate.fps, 0.0f);
+  EXPECT_EQ(HudRate.polysPerSec, 0.0f);
+  EXPECT_EQ(HudRate.polygons, 0);
+  EXPECT_STREQ(HudRate.fpsText, "");
+  EXPECT_STREQ(HudRate.polysPerSecText, "");
+  MSG message{};
+  EXPECT_FALSE(TakeQueuedMessage(&message)) << "the quit message is gone";
+}
+
+TEST_F(WorldTest, ProcessObjectsAreMadeWithThePlayersShipFirst) {
   ConstructProcessObjects();
   ASSERT_NE(Timer, nullptr);
   EXPECT_GT(Timer->frequency, 0);  // started
@@ -294,8 +369,4 @@ TEST_F(WorldTest, ProcessObjectsAreMadeWithThePlayersShipFirst) {
   delete Camera;
   delete TargetIndicator;
   delete KeyboardHolder;
-  Timer = savedTimer;
-  Camera = savedCamera;
-  TargetIndicator = savedIndicator;
-  KeyboardHolder = savedKeyboard;
 }

@@ -3,8 +3,7 @@
 #include <new>
 
 #include "platform/contract.h"
-
-BoltListHead BoltList;
+#include "world/game_state.h"
 
 namespace {
 

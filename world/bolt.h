@@ -20,8 +20,6 @@ struct BoltListHead {
   Bolt* tail = nullptr;
 };
 
-extern BoltListHead BoltList;
-
 // Fires the shooter's two guns, right-hand first, when its fireTimer exceeds 0.3 s.
 void FireVolley(Ship* shooter);
 // Unlinks the bolt; the caller frees it.

@@ -1,9 +1,5 @@
 #include "world/scene_object.h"
 
-SceneObject* Camera = nullptr;
-SceneObject* TargetIndicator = nullptr;
-SceneObject* FleetModel = nullptr;
-
 SceneObject::SceneObject() { D3DXMatrixIdentity(&world); }
 
 void RotateAboutAxis(SceneObject* object, float angle, int axis) {

@@ -25,8 +25,3 @@ struct SceneObject {
 void RotateAboutAxis(SceneObject* object, float angle, int axis);
 // Moves the object distance units along its own axis (0 right, 1 up, 2 forward).
 void MoveAlongAxis(SceneObject* object, int axis, float distance);
-
-// Process-wide objects, made before the entry runs (see app/process_objects.h).
-extern SceneObject* Camera;           // the eye; only world and position are used
-extern SceneObject* TargetIndicator;  // "ti.x", drawn in front of the eye
-extern SceneObject* FleetModel;       // the model every fleet ship borrows; never drawn

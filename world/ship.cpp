@@ -2,13 +2,9 @@
 
 #include <new>
 
-#include "app/config.h"
 #include "platform/contract.h"
+#include "world/game_state.h"
 #include "world/random.h"
-
-ShipListHead ShipList;
-Ship* PlayerShip = nullptr;
-int32_t NextShipId = 1;
 
 namespace {
 
@@ -63,24 +59,21 @@ void DestroyShip(Ship* ship) {
 
 void AdvanceShip(Ship* ship, float dt) { MoveAlongAxis(ship, 2, dt * ship->speed); }
 
-void SpawnFleet() {
-  for (int i = 0; i < ShipCount; ++i) {
+int32_t SpawnFleet(int32_t count, const SceneObject* model) {
+  for (int32_t i = 0; i < count; ++i) {
     Ship* ship = CreateShip();
-    if (!ship) {
-      // Out of memory: go on with the fleet made so far, whose size AssignTargets
-      // then takes its remainder by.
-      ShipCount = i;
-      return;
-    }
+    // Out of memory: go on with the fleet made so far, whose size AssignTargets
+    // then takes its remainder by.
+    if (!ship) return i;
     ship->hull = kFleetHull;
     ship->brain->mode = Attack;
     ship->aiControlled = 1;
-    if (FleetModel) {
-      ship->mesh = FleetModel->mesh;
-      ship->materials = FleetModel->materials;
-      ship->textures = FleetModel->textures;
-      ship->materialCount = FleetModel->materialCount;
-      ship->radius = FleetModel->radius;
+    if (model) {
+      ship->mesh = model->mesh;
+      ship->materials = model->materials;
+      ship->textures = model->textures;
+      ship->materialCount = model->materialCount;
+      ship->radius = model->radius;
     }
     // Three draws in this order: the positions of a seed depend on it.
     const float a = SpawnOffset();
@@ -91,12 +84,13 @@ void SpawnFleet() {
     MoveAlongAxis(ship, 2, c);
     ship->speed = kFleetSpeed;
   }
+  return count > 0 ? count : 0;
 }
 
-void AssignTargets() {
-  if (ShipCount < 1) return;  // no ship to choose from, and no remainder to take
+void AssignTargets(int32_t count) {
+  if (count < 1) return;  // no ship to choose from, and no remainder to take
   for (Ship* s = ShipList.head; s; s = s->next) {
-    int k = Rand() % ShipCount;
+    int k = Rand() % count;
     Ship* t = ShipList.head;
     while (t && k-- > 0) t = t->next;
     s->target = t;

@@ -35,18 +35,15 @@ struct ShipListHead {
   Ship* tail = nullptr;
 };
 
-extern ShipListHead ShipList;
-extern Ship* PlayerShip;    // the head of ShipList for the whole run; null if it could not be made
-extern int32_t NextShipId;  // 1 when the program starts
-
 // A new ship at the tail of ShipList, or null when its memory could not be had.
 Ship* CreateShip();
 // Unlinks the ship, clears every target (ship and brain) that named it and frees it with its brain.
 void DestroyShip(Ship* ship);
 // Moves the ship dt * speed along its forward axis.
 void AdvanceShip(Ship* ship, float dt);
-// Makes ShipCount fleet ships at random places, sharing FleetModel's model. The fleet
-// stops growing at the first ship that cannot be had; ShipCount then says how many were made.
-void SpawnFleet();
-// Gives every ship of ShipList a random target among the first ShipCount ships.
-void AssignTargets();
+// Makes count fleet ships at random places, sharing model's mesh and materials (null:
+// ships without a model). The fleet stops growing at the first ship that cannot be had;
+// returns how many were made.
+int32_t SpawnFleet(int32_t count, const SceneObject* model);
+// Gives every ship of ShipList a random target among the first count ships.
+void AssignTargets(int32_t count);

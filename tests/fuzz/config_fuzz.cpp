@@ -5,7 +5,7 @@
 #include "app/config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
-  ResetConfig();
+  ResetSettings();
   if (size == 0) return 0;
   std::FILE* in = fmemopen(const_cast<unsigned char*>(data), size, "r");
   if (!in) return 0;

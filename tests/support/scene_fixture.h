@@ -1,20 +1,15 @@
 #pragma once
 // A small world for drawing and cockpit tests: the player's ship heading
 // ShipList, fleet ships and bolts made in code, Camera and TargetIndicator,
-// the frame timer and a recording device with its HUD font. Everything the
-// process-wide pointers pointed to before is put back at the end.
+// the frame timer and a recording device with its HUD font. The test starts from
+// the game's reset state, and the reset after it empties the world again.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "app/frame_timer.h"
 #include "platform/recording/recording_device.h"
-#include "render/graphics.h"
-#include "render/model.h"
-#include "sim/frame_stats.h"
-#include "world/bolt.h"
-#include "world/ship.h"
+#include "world/game_state.h"
 
 // A flat strip of quads in the z = 0 plane, two faces per quad, in the drawing's
 // vertex format; faces take attributes 0, 1, ... in turn.
@@ -89,45 +84,14 @@ inline void Place(SceneObject* object, const Vec3& position) {
 class SceneFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(ShipList.head, nullptr) << "another test left ships behind";
-    ASSERT_EQ(BoltList.head, nullptr) << "another test left bolts behind";
-    savedCamera = Camera;
-    savedIndicator = TargetIndicator;
-    savedTimer = Timer;
-    savedDevice = Device;
-    savedFont = HudFont;
-    savedPlayer = PlayerShip;
-    savedBoltModel = BoltModel;
     Camera = &camera;
     TargetIndicator = &indicator;
     Timer = &timer;
     Device = &device;
     FontDescription description{12, 8, FW_BOLD, false, "Verdana"};
     device.CreateFontFromDescription(description, &HudFont);
-    BoltModel = BoltModelData{};
-    FrameStats = FrameStatsCounters{};
     timer.elapsed = 0.01f;
     PlayerShip = new Ship();
-  }
-
-  void TearDown() override {
-    while (BoltList.head) {
-      Bolt* bolt = BoltList.head;
-      RemoveBolt(bolt);
-      delete bolt;
-    }
-    for (Ship* ship = ShipList.head; ship;) {
-      Ship* next = ship->next;
-      DestroyShip(ship);
-      ship = next;
-    }
-    Camera = savedCamera;
-    TargetIndicator = savedIndicator;
-    Timer = savedTimer;
-    Device = savedDevice;
-    HudFont = savedFont;
-    PlayerShip = savedPlayer;
-    BoltModel = savedBoltModel;
   }
 
   Ship* AddShip(const Vec3& position, TestModel* model = nullptr) {
@@ -153,13 +117,4 @@ class SceneFixture : public ::testing::Test {
   SceneObject indicator;
   FrameTimer timer;
   RecordingDevice device;
-
- private:
-  SceneObject* savedCamera = nullptr;
-  SceneObject* savedIndicator = nullptr;
-  FrameTimer* savedTimer = nullptr;
-  IDirect3DDevice8* savedDevice = nullptr;
-  ID3DXFont* savedFont = nullptr;
-  Ship* savedPlayer = nullptr;
-  BoltModelData savedBoltModel;
 };

@@ -1,9 +1,12 @@
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <fstream>
+
+#include "world/game_state.h"
 
 namespace fs = std::filesystem;
 
@@ -53,3 +56,19 @@ std::string TestNameFrom(const std::string& text) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
 }
+
+namespace {
+
+// Every test starts from the game's start-up state and leaves none of its own behind,
+// whatever the fixture; a test sets up only what differs.
+class ResetGameStateAroundEachTest : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override { ResetGameState(); }
+  void OnTestEnd(const testing::TestInfo&) override { ResetGameState(); }
+};
+
+const bool resetRegistered = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new ResetGameStateAroundEachTest);
+  return true;
+}();
+
+}  // namespace

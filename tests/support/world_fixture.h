@@ -1,27 +1,14 @@
 #pragma once
-// A fresh, empty world for each test, emptied again afterwards. The settings and
-// process-wide pointers that the world code reads are put back as they were.
+// Ships for world tests, made in code; the test starts from the game's reset state and
+// the reset after it empties the world again.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "app/config.h"
-#include "sim/world_reset.h"
-#include "world/ship.h"
+#include "world/game_state.h"
 
 class WorldTest : public testing::Test {
  protected:
-  void SetUp() override {
-    savedShipCount = ShipCount;
-    savedFleetModel = FleetModel;
-    ResetWorld();
-  }
-  void TearDown() override {
-    ResetWorld();
-    ShipCount = savedShipCount;
-    FleetModel = savedFleetModel;
-  }
-
   // The player's ship followed by count ships, all made by the plain construction.
   std::vector<Ship*> MakeShips(int count) {
     std::vector<Ship*> ships;
@@ -51,8 +38,4 @@ class WorldTest : public testing::Test {
     for (const Ship* s = ShipList.tail; s; s = s->prev) out.insert(out.begin(), s);
     return out;
   }
-
- private:
-  int32_t savedShipCount = 0;
-  SceneObject* savedFleetModel = nullptr;
 };

@@ -12,7 +12,7 @@ struct FrameStatsCounters {
   int32_t LineObjectHits = 0;   // hits found
 };
 
-extern FrameStatsCounters FrameStats;
+// The one set, FrameStats, is in world/game_state.h.
 
 // Adds n to a counter; a count beyond the counter's range stays at its largest value
 // (tens of thousands of ships make more bolt-ship pairs than 32 bits hold).

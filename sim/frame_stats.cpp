@@ -1,3 +1,0 @@
-#include "sim/frame_stats.h"
-
-FrameStatsCounters FrameStats;
