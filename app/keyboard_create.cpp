@@ -1,0 +1,21 @@
+#include "app/keyboard.h"
+
+// Apart from reading and releasing: only the program makes the device, through the
+// DirectInput backend, so what only reads the snapshot (the simulation, the headless
+// battle) links without it.
+void KeyboardHolderType::CreateKeyboard(HINSTANCE instance, HWND window) {
+  void* made = nullptr;
+  if (FAILED(DirectInput8Create(instance, DIRECTINPUT_VERSION, IID_IDirectInput8A, &made, nullptr))) {
+    ReleaseKeyboard();
+    return;
+  }
+  DirectInputObject = static_cast<IDirectInput8A*>(made);
+  if (FAILED(DirectInputObject->CreateDevice(GUID_SysKeyboard, &KeyboardDevice, nullptr)) ||
+      FAILED(KeyboardDevice->SetDataFormat(&c_dfDIKeyboard)) ||
+      FAILED(KeyboardDevice->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND))) {
+    ReleaseKeyboard();
+    return;
+  }
+  // Not yet in the foreground is fine: ReadKeyboard acquires it later.
+  KeyboardDevice->Acquire();
+}
