@@ -25,19 +25,6 @@ float CornerAngle(const Vec3& a, const Vec3& b, const Vec3& c) {
   return std::atan2(Length(cr), D3DXVec3Dot(&u, &w));
 }
 
-// A key equal for equal positions (+0 and -0 alike), ordered for sorting.
-struct PositionKey {
-  uint32_t bits[3];
-  auto operator<=>(const PositionKey&) const = default;
-};
-
-PositionKey KeyOf(const Vec3& p) {
-  PositionKey k;
-  const float c[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};  // folds -0 into +0
-  std::memcpy(k.bits, c, sizeof k.bits);
-  return k;
-}
-
 }  // namespace
 
 HRESULT D3DXComputeBoundingSphere(const void* vertices, DWORD vertexCount, DWORD fvf, D3DXVECTOR3* center,
@@ -92,72 +79,5 @@ HRESULT D3DXComputeNormals(ID3DXBaseMesh* mesh) {
     if (len > 0.0f) n /= len;
     WriteVec3(out + size_t{i} * layout.stride, n);
   }
-  return S_OK;
-}
-
-HRESULT GenerateAdjacency(ID3DXMesh* mesh, ID3DXBuffer** adjacency) {
-  if (mesh == nullptr || adjacency == nullptr) return D3DERR_INVALIDCALL;
-  *adjacency = nullptr;
-  const FvfLayout layout = LayoutOf(mesh->fvf);
-  if (layout.position < 0) return D3DERR_INVALIDCALL;
-  const DWORD vertexCount = mesh->GetNumVertices();
-  const DWORD faces = mesh->GetNumFaces();
-  for (uint32_t index : mesh->indices)
-    if (index >= vertexCount) return D3DXERR_INVALIDDATA;
-
-  // Vertices at one position share a representative, so seams split for normals or UVs still connect.
-  std::vector<PositionKey> keys(vertexCount);
-  for (DWORD i = 0; i < vertexCount; ++i)
-    keys[i] = KeyOf(ReadVec3(mesh->vertexData.data() + size_t{i} * layout.stride + layout.position));
-  std::vector<uint32_t> byPosition(vertexCount);
-  std::iota(byPosition.begin(), byPosition.end(), 0u);
-  std::sort(byPosition.begin(), byPosition.end(),
-            [&](uint32_t a, uint32_t b) { return keys[a] != keys[b] ? keys[a] < keys[b] : a < b; });
-  std::vector<uint32_t> rep(vertexCount);
-  for (DWORD i = 0; i < vertexCount; ++i)
-    rep[byPosition[i]] =
-        (i > 0 && keys[byPosition[i]] == keys[byPosition[i - 1]]) ? rep[byPosition[i - 1]] : byPosition[i];
-
-  // Half-edges sorted by their undirected edge; each run is the set of faces around one edge.
-  struct HalfEdge {
-    uint32_t low, high;
-    uint32_t slot;  // face * 3 + edge
-    bool reversed;
-  };
-  std::vector<HalfEdge> edges;
-  edges.reserve(size_t{faces} * 3);
-  for (DWORD f = 0; f < faces; ++f)
-    for (uint32_t k = 0; k < 3; ++k) {
-      const uint32_t a = rep[mesh->indices[size_t{f} * 3 + k]];
-      const uint32_t b = rep[mesh->indices[size_t{f} * 3 + (k + 1) % 3]];
-      if (a != b) edges.push_back({std::min(a, b), std::max(a, b), f * 3 + k, a > b});
-    }
-  std::sort(edges.begin(), edges.end(), [](const HalfEdge& x, const HalfEdge& y) {
-    if (x.low != y.low) return x.low < y.low;
-    if (x.high != y.high) return x.high < y.high;
-    return x.slot < y.slot;
-  });
-
-  auto* buffer = new ID3DXBuffer(size_t{faces} * 3 * sizeof(DWORD));
-  DWORD* out = static_cast<DWORD*>(buffer->GetBufferPointer());
-  std::fill_n(out, size_t{faces} * 3, 0xFFFFFFFFu);
-  for (size_t begin = 0; begin < edges.size();) {
-    size_t end = begin + 1;
-    while (end < edges.size() && edges[end].low == edges[begin].low && edges[end].high == edges[begin].high) ++end;
-    // Pair faces of opposite winding first (a consistent surface), then whatever is left.
-    for (int pass = 0; pass < 2; ++pass)
-      for (size_t i = begin; i < end; ++i) {
-        if (out[edges[i].slot] != 0xFFFFFFFFu) continue;
-        for (size_t j = i + 1; j < end; ++j) {
-          const bool fits = pass == 1 || edges[i].reversed != edges[j].reversed;
-          if (!fits || out[edges[j].slot] != 0xFFFFFFFFu || edges[i].slot / 3 == edges[j].slot / 3) continue;
-          out[edges[i].slot] = edges[j].slot / 3;
-          out[edges[j].slot] = edges[i].slot / 3;
-          break;
-        }
-      }
-    begin = end;
-  }
-  *adjacency = buffer;
   return S_OK;
 }
