@@ -62,6 +62,27 @@ bool IsSeparator(const XToken& t) { return t.kind == XTokenKind::kSemicolon || t
 
 bool IsIntegerType(XPrimitive p) { return p != XPrimitive::kFloat && p != XPrimitive::kDouble; }
 
+// The value of a text number token as a member of `type`; false when it does not fit.
+bool ConvertTextNumber(XPrimitive type, std::string_view text, double* value) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (*begin == '+') ++begin;
+  std::from_chars_result result{};
+  if (type == XPrimitive::kFloat) {
+    float v = 0;
+    result = std::from_chars(begin, end, v);
+    *value = v;
+  } else if (type == XPrimitive::kDouble) {
+    result = std::from_chars(begin, end, *value);
+  } else {
+    int64_t v = 0;
+    result = std::from_chars(begin, end, v);
+    if (v < INT32_MIN || v > UINT32_MAX) result.ec = std::errc::result_out_of_range;
+    *value = static_cast<double>(v);
+  }
+  return result.ec == std::errc() && result.ptr == end;
+}
+
 class Parser {
  public:
   Parser(XTokenStream* tokens, XTemplateRegistry* templates, size_t bodySize)
@@ -384,23 +405,7 @@ bool Parser::ReadNumber(XPrimitive type, double* value) {
   const XToken& t = tokens.Peek();
   if (t.kind != XTokenKind::kInteger && t.kind != XTokenKind::kFloat) return Unexpected(t, "a number");
   if (t.kind == XTokenKind::kFloat && IsIntegerType(type)) return Error(t.offset, "expected an integer");
-  const char* begin = t.text.data();
-  const char* end = begin + t.text.size();
-  if (*begin == '+') ++begin;
-  std::from_chars_result result{};
-  if (type == XPrimitive::kFloat) {
-    float v = 0;
-    result = std::from_chars(begin, end, v);
-    *value = v;
-  } else if (type == XPrimitive::kDouble) {
-    result = std::from_chars(begin, end, *value);
-  } else {
-    int64_t v = 0;
-    result = std::from_chars(begin, end, v);
-    if (v < INT32_MIN || v > UINT32_MAX) result.ec = std::errc::result_out_of_range;
-    *value = static_cast<double>(v);
-  }
-  if (result.ec != std::errc() || result.ptr != end) return Error(t.offset, "number out of range");
+  if (!ConvertTextNumber(type, t.text, value)) return Error(t.offset, "number out of range");
   tokens.Skip();
   return TextSeparators();
 }
@@ -438,6 +443,17 @@ bool Parser::ReadNumbers(XPrimitive type, uint64_t count, std::vector<double>* o
       listLeft -= static_cast<uint32_t>(take);
       count -= take;
       continue;
+    }
+    if (!tokens.Binary()) {
+      // Whole runs straight from the text; whatever the run cannot take goes token by token.
+      const bool integers = IsIntegerType(type);
+      count -= tokens.TextNumberRun(count, [&](std::string_view text, bool fraction) {
+        double value = 0;
+        if ((fraction && integers) || !ConvertTextNumber(type, text, &value)) return false;
+        out->push_back(value);
+        return true;
+      });
+      if (count == 0) break;
     }
     double value = 0;
     if (!ReadNumber(type, &value)) return false;

@@ -73,6 +73,15 @@ class XTokenStream {
   // "line 12" for text, "byte 0x1f0" for binary: where `offset` lies.
   std::string Where(size_t offset) const;
 
+  // Text only, for the runs of numbers that make up most of a mesh: from the
+  // look-ahead on, up to `count` values of the form  number separators  where
+  // separators are ';' and ',' (never two commas in a row). Each number's text
+  // goes to `take`, which returns false to stop before it. Stops early at
+  // anything else (a comment, a missing separator, the end), leaving that for
+  // the token-by-token reading to deal with. Returns how many values it read.
+  template <typename Take>
+  uint64_t TextNumberRun(uint64_t count, Take&& take);
+
  private:
   XToken Read();
   XToken ReadText();
@@ -88,3 +97,66 @@ class XTokenStream {
   const char* error = "";
   XToken ahead;
 };
+
+namespace xtext {
+inline bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+inline bool IsSpace(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0; }
+}  // namespace xtext
+
+template <typename Take>
+uint64_t XTokenStream::TextNumberRun(uint64_t count, Take&& take) {
+  if (binary || (ahead.kind != XTokenKind::kInteger && ahead.kind != XTokenKind::kFloat)) return 0;
+  using xtext::IsDigit;
+  using xtext::IsSpace;
+  size_t p = ahead.offset;
+  uint64_t done = 0;
+  while (done < count) {
+    // The number, scanned as ReadText scans it.
+    const size_t begin = p;
+    size_t e = p;
+    if (e < size && (data[e] == '-' || data[e] == '+')) ++e;
+    size_t digits = 0;
+    bool fraction = false;
+    while (e < size && IsDigit(data[e])) ++e, ++digits;
+    if (e < size && data[e] == '.') {
+      fraction = true;
+      ++e;
+      while (e < size && IsDigit(data[e])) ++e, ++digits;
+    }
+    if (digits == 0) break;
+    if (e < size && (data[e] == 'e' || data[e] == 'E')) {
+      size_t x = e + 1;
+      if (x < size && (data[x] == '-' || data[x] == '+')) ++x;
+      if (x < size && IsDigit(data[x])) {
+        fraction = true;
+        while (x < size && IsDigit(data[x])) ++x;
+        e = x;
+      }
+    }
+    // Its separators, with the blanks between them.
+    size_t s = e;
+    bool any = false, lastComma = false, doubleComma = false;
+    for (;;) {
+      while (s < size && IsSpace(data[s])) ++s;
+      if (s >= size || (data[s] != ';' && data[s] != ',')) break;
+      const bool comma = data[s] == ',';
+      if (comma && lastComma) {
+        doubleComma = true;
+        break;
+      }
+      lastComma = comma;
+      any = true;
+      ++s;
+    }
+    if (!any || doubleComma) break;
+    if (s < size && (data[s] == '#' || data[s] == '/')) break;  // a comment: the tokens see to it
+    if (!take(std::string_view(reinterpret_cast<const char*>(data + begin), e - begin), fraction)) break;
+    ++done;
+    p = s;
+  }
+  if (done > 0) {
+    at = p;
+    ahead = Read();
+  }
+  return done;
+}
