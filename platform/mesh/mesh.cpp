@@ -104,6 +104,7 @@ BYTE* ID3DXMesh::LockVertices() {
 void ID3DXMesh::SortFacesByAttribute() {
   const DWORD faces = GetNumFaces();
   attributes.resize(faces, 0);
+  if (std::is_sorted(attributes.begin(), attributes.end())) return Changed();
   std::vector<DWORD> order(faces);
   std::iota(order.begin(), order.end(), 0u);
   std::stable_sort(order.begin(), order.end(), [&](DWORD a, DWORD b) { return attributes[a] < attributes[b]; });

@@ -9,20 +9,21 @@
 
 namespace {
 
-ID3DXMesh* BuildMesh(const XMergedMesh& merged, DWORD options, IDirect3DDevice8* device) {
-  const DWORD fvf = merged.Fvf();
+// Takes the merged faces over; the vertices are interleaved into the mesh's layout.
+ID3DXMesh* BuildMesh(XMergedMesh* merged, DWORD options, IDirect3DDevice8* device) {
+  const DWORD fvf = merged->Fvf();
   const FvfLayout layout = LayoutOf(fvf);
   auto* mesh = new ID3DXMesh(options, fvf, device);
-  mesh->vertexData.resize(merged.positions.size() * layout.stride);
-  for (size_t v = 0; v < merged.positions.size(); ++v) {
+  mesh->vertexData.resize(merged->positions.size() * layout.stride);
+  for (size_t v = 0; v < merged->positions.size(); ++v) {
     BYTE* at = mesh->vertexData.data() + v * layout.stride;
-    std::memcpy(at + layout.position, &merged.positions[v], 12);
-    if (layout.normal >= 0) std::memcpy(at + layout.normal, &merged.normals[v], 12);
-    if (layout.diffuse >= 0) std::memcpy(at + layout.diffuse, &merged.colors[v], 4);
-    if (layout.texcoord >= 0) std::memcpy(at + layout.texcoord, merged.uvs[v].data(), 8);
+    std::memcpy(at + layout.position, &merged->positions[v], 12);
+    if (layout.normal >= 0) std::memcpy(at + layout.normal, &merged->normals[v], 12);
+    if (layout.diffuse >= 0) std::memcpy(at + layout.diffuse, &merged->colors[v], 4);
+    if (layout.texcoord >= 0) std::memcpy(at + layout.texcoord, merged->uvs[v].data(), 8);
   }
-  mesh->indices = merged.indices;
-  mesh->attributes = merged.attributes;
+  mesh->indices = std::move(merged->indices);
+  mesh->attributes = std::move(merged->attributes);
   mesh->SortFacesByAttribute();
   return mesh;
 }
@@ -63,7 +64,7 @@ HRESULT D3DXLoadMeshFromXInMemory(const void* memory, DWORD size, DWORD options,
   if (!MergeXMeshes(file, &merged, reason)) return D3DXERR_INVALIDDATA;
   file = XFile{};  // the parsed objects are no longer needed; free them before building
 
-  ID3DXMesh* built = BuildMesh(merged, options, device);
+  ID3DXMesh* built = BuildMesh(&merged, options, device);
   if (adjacency && FAILED(GenerateAdjacency(built, adjacency))) {
     built->Release();
     ClearOutputs(adjacency, materials, materialCount, mesh);

@@ -67,6 +67,16 @@ bool ConvertTextNumber(XPrimitive type, std::string_view text, double* value) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   if (*begin == '+') ++begin;
+  if (end - begin <= 9 && IsIntegerType(type)) {
+    // Indices and counts: plain digits that cannot overflow, the common case by far.
+    uint32_t v = 0;
+    const char* c = begin;
+    while (c < end && *c >= '0' && *c <= '9') v = v * 10 + static_cast<uint32_t>(*c++ - '0');
+    if (c == end && c > begin) {
+      *value = v;
+      return true;
+    }
+  }
   std::from_chars_result result{};
   if (type == XPrimitive::kFloat) {
     float v = 0;
