@@ -54,6 +54,16 @@ class Inflater {
 
 }  // namespace
 
+// One block header: 16-bit unpacked size, 16-bit packed size, then "CK".
+struct BlockHeader {
+  size_t unpacked;
+  size_t packed;  // the deflate data after "CK"
+};
+
+// Deflate never gives more than this many bytes from one byte of input (a
+// length-258 match in two bits), so a block cannot honestly claim more.
+constexpr size_t kMaxExpansion = 1032;
+
 bool InflateMsZip(const uint8_t* data, size_t size, std::vector<uint8_t>* out, std::string* reason) {
   out->clear();
   if (size < 4) return Fail(reason, "compressed file ends before its unpacked size");
@@ -62,27 +72,39 @@ bool InflateMsZip(const uint8_t* data, size_t size, std::vector<uint8_t>* out, s
   const uint64_t expected = statedTotal - 16u;
   if (expected > kMaxUnpacked) return Fail(reason, "compressed file states an unpacked size too large to load");
 
+  // The chain of block headers first, so the output is one buffer of the size the
+  // blocks can really fill, each block inflated straight into its place.
+  std::vector<BlockHeader> blocks;
+  uint64_t total = 0;
+  for (size_t at = 4; total < expected;) {
+    if (size - at < 6) return Fail(reason, "compressed file ends inside a block header");
+    const BlockHeader b{ReadLittleEndian16(data + at), ReadLittleEndian16(data + at + 2)};
+    at += 4;
+    if (b.packed < 2 || b.packed > size - at) return Fail(reason, "compressed block runs past the end of the file");
+    if (data[at] != 'C' || data[at + 1] != 'K') return Fail(reason, "compressed block lacks its CK signature");
+    if (b.unpacked == 0 || total + b.unpacked > expected)
+      return Fail(reason, "compressed block unpacks past the stated size");
+    if (b.unpacked > (b.packed - 2) * kMaxExpansion)
+      return Fail(reason, "compressed block is not valid deflate data");
+    blocks.push_back({b.unpacked, b.packed - 2});
+    total += b.unpacked;
+    at += b.packed;
+  }
+
   Inflater inflater;
   if (!inflater.Ready()) return Fail(reason, "inflate could not start");
-
-  size_t at = 4;
-  while (out->size() < expected) {
-    if (size - at < 6) return Fail(reason, "compressed file ends inside a block header");
-    const size_t unpacked = ReadLittleEndian16(data + at);
-    const size_t packed = ReadLittleEndian16(data + at + 2);
-    at += 4;
-    if (packed < 2 || packed > size - at) return Fail(reason, "compressed block runs past the end of the file");
-    if (data[at] != 'C' || data[at + 1] != 'K') return Fail(reason, "compressed block lacks its CK signature");
-    if (unpacked == 0 || out->size() + unpacked > expected)
-      return Fail(reason, "compressed block unpacks past the stated size");
-
-    const size_t before = out->size();
-    out->resize(before + unpacked);
-    const size_t history = std::min(before, kWindow);
-    if (!inflater.Block(data + at + 2, packed - 2, out->data() + before - history, history, out->data() + before,
-                        unpacked))
+  out->resize(static_cast<size_t>(total));
+  const uint8_t* in = data + 4;
+  size_t done = 0;
+  for (const BlockHeader& b : blocks) {
+    in += 6;  // header and "CK"
+    const size_t history = std::min(done, kWindow);
+    if (!inflater.Block(in, b.packed, out->data() + done - history, history, out->data() + done, b.unpacked)) {
+      out->clear();
       return Fail(reason, "compressed block is not valid deflate data");
-    at += packed;
+    }
+    in += b.packed;
+    done += b.unpacked;
   }
   return true;
 }

@@ -432,22 +432,23 @@ bool Parser::ReadNumbers(XPrimitive type, uint64_t count, std::vector<double>* o
       // Straight from the list while it lasts.
       const uint64_t take = std::min<uint64_t>(count, listLeft);
       if (listFloat && IsIntegerType(type)) return Error(tokens.Peek().offset, "float list where integers belong");
-      for (uint64_t k = 0; k < take; ++k) {
-        if (!listFloat) {
+      const size_t from = out->size();
+      out->resize(from + static_cast<size_t>(take));
+      double* to = out->data() + from;
+      if (!listFloat) {
+        for (uint64_t k = 0; k < take; ++k, list += 4) {
           uint32_t v;
           std::memcpy(&v, list, 4);
-          out->push_back(isSigned ? static_cast<double>(static_cast<int32_t>(v)) : v);
-          list += 4;
-        } else if (tokens.FloatBits() == 64) {
-          double v;
-          std::memcpy(&v, list, 8);
-          out->push_back(v);
-          list += 8;
-        } else {
+          to[k] = isSigned ? static_cast<double>(static_cast<int32_t>(v)) : v;
+        }
+      } else if (tokens.FloatBits() == 64) {
+        std::memcpy(to, list, static_cast<size_t>(take) * 8);
+        list += take * 8;
+      } else {
+        for (uint64_t k = 0; k < take; ++k, list += 4) {
           float v;
           std::memcpy(&v, list, 4);
-          out->push_back(v);
-          list += 4;
+          to[k] = v;
         }
       }
       listLeft -= static_cast<uint32_t>(take);
