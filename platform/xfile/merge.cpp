@@ -44,9 +44,9 @@ class Numbers {
   bool Count(uint32_t* out) {
     if (at >= values.size()) return false;
     const double v = values[at++];
-    if (!(v >= 0 && v <= 4294967295.0) || v != std::floor(v)) return false;
+    if (!(v >= 0 && v <= 4294967295.0)) return false;
     *out = static_cast<uint32_t>(v);
-    return true;
+    return static_cast<double>(*out) == v;  // whole numbers only
   }
   // A count of items of `width` numbers each that the rest of the data can hold.
   bool CountOf(uint32_t* out, size_t width) { return Count(out) && uint64_t{*out} * width <= values.size() - at; }
@@ -66,6 +66,7 @@ bool ReadPolygons(Numbers* n, uint32_t indexLimit, Polygons* out) {
   uint32_t faces = 0;
   if (!n->CountOf(&faces, 1)) return false;
   out->start.reserve(size_t{faces} + 1);
+  out->corners.reserve(size_t{faces} * 3);  // faces is bounded by the numbers left, so this is too
   out->start.push_back(0);
   for (uint32_t f = 0; f < faces; ++f) {
     uint32_t count = 0;
