@@ -84,8 +84,7 @@ bool InflateMsZip(const uint8_t* data, size_t size, std::vector<uint8_t>* out, s
     if (data[at] != 'C' || data[at + 1] != 'K') return Fail(reason, "compressed block lacks its CK signature");
     if (b.unpacked == 0 || total + b.unpacked > expected)
       return Fail(reason, "compressed block unpacks past the stated size");
-    if (b.unpacked > (b.packed - 2) * kMaxExpansion)
-      return Fail(reason, "compressed block is not valid deflate data");
+    if (b.unpacked > (b.packed - 2) * kMaxExpansion) return Fail(reason, "compressed block is not valid deflate data");
     blocks.push_back({b.unpacked, b.packed - 2});
     total += b.unpacked;
     at += b.packed;
