@@ -42,7 +42,7 @@ const ToolCase kCases[] = {
     {"ModelshotHelp", "drovik-modelshot", "--help", 0, Usage::OnStdout, ""},
     {"ModelshotShortHelp", "drovik-modelshot", "-h", 0, Usage::OnStdout, ""},
     {"ModelshotUnknownOption", "drovik-modelshot", "--size 3", 2, Usage::OnStderr, ""},
-    {"ModelshotThreeFolders", "drovik-modelshot", "a b c", 2, Usage::OnStderr, ""},
+    {"ModelshotFourFolders", "drovik-modelshot", "a b c d", 2, Usage::OnStderr, ""},
 };
 
 std::string ReadText(const fs::path& path) {

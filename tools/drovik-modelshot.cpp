@@ -1,7 +1,9 @@
-// drovik-modelshot [assets folder] [output folder]: draws each of the demo's models
-// on the OpenGL device, the way the game draws it, and writes one picture per model
-// ("falc.png", "ti.png", "bolt.png") into the output folder. The folders default to
-// "assets" and "docs". It draws on SDL's offscreen driver unless SDL_VIDEODRIVER
+// drovik-modelshot [assets folder] [output folder] [icons folder]: draws each of
+// the demo's models on the OpenGL device, the way the game draws it, and writes one
+// picture per model ("falc.png", "ti.png", "bolt.png") into the output folder, and
+// the game's icon, the fighter on a transparent background, at 48, 128 and 256
+// pixels ("drovik-48.png", ...) into the icons folder. The folders default to
+// "assets", "docs" and "packaging/icons". It draws on SDL's offscreen driver unless SDL_VIDEODRIVER
 // names another, so the pictures do not depend on the display at hand.
 #include <cstdio>
 #include <cstdlib>
@@ -18,14 +20,17 @@
 #include "render/model.h"
 #include "render/scene_render.h"
 #include "tools/assetgen/png_writer.h"
+#include "tools/picture_scale.h"
 #include "tools/tool_options.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: drovik-modelshot [assets folder] [output folder]\n"
+    "usage: drovik-modelshot [assets folder] [output folder] [icons folder]\n"
     "Draws each of the demo's models the way the game draws it and writes falc.png,\n"
-    "ti.png and bolt.png into the output folder. The folders default to assets and docs.\n";
+    "ti.png and bolt.png into the output folder, and the game's icon drovik-48.png,\n"
+    "drovik-128.png and drovik-256.png into the icons folder. The folders default to\n"
+    "assets, docs and packaging/icons.\n";
 
 constexpr const char* kClassName = "DROVIKMODELSHOT";
 constexpr int kWindowWidth = 640;
@@ -34,6 +39,10 @@ constexpr int kWindowHeight = 480;
 constexpr int kPictureWidth = 480;
 constexpr int kPictureHeight = 360;
 constexpr D3DCOLOR kBackground = 0xFF000000;  // the game's sky
+// The icon is cut from the square middle of the window, drawn on black and on white.
+constexpr int kIconPictureSize = 480;
+constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
+constexpr int kIconSizes[] = {48, 128, 256};
 
 struct Shot {
   const char* model;    // file in the assets folder
@@ -42,16 +51,19 @@ struct Shot {
   Vec3 target;
   bool lit;   // the fleet is lit; bolts and the indicator are not
   bool bolt;  // loaded as the bolt model, not as a progressive mesh
+  bool icon;  // written as the icons, not as a picture
 };
 
 // Eyes chosen so that each model fills the picture from the side that shows it best.
 constexpr Shot kShots[] = {
     // The fighter from front-left and above.
-    {"falc.x", "falc.png", {-205.0f, 132.0f, 237.0f}, {0.0f, -5.0f, 0.0f}, true, false},
+    {"falc.x", "falc.png", {-205.0f, 132.0f, 237.0f}, {0.0f, -5.0f, 0.0f}, true, false, false},
     // The indicator as the pilot sees it, from behind along +z, only nearer.
-    {"ti.x", "ti.png", {0.0f, 0.0f, -8.0f}, {0.0f, 0.0f, 0.0f}, false, false},
+    {"ti.x", "ti.png", {0.0f, 0.0f, -8.0f}, {0.0f, 0.0f, 0.0f}, false, false, false},
     // The bolt from its -x side, a little ahead of its middle.
-    {"bolt.x", "bolt.png", {-220.0f, 0.0f, 100.0f}, {0.0f, 0.0f, 75.0f}, false, true},
+    {"bolt.x", "bolt.png", {-220.0f, 0.0f, 100.0f}, {0.0f, 0.0f, 75.0f}, false, true, false},
+    // The icon: the fighter from front-left and high above, so it fills a square.
+    {"falc.x", "drovik", {-165.0f, 215.0f, 150.0f}, {0.0f, -5.0f, 10.0f}, true, false, true},
 };
 
 LRESULT ShotWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -85,31 +97,53 @@ void PumpMessages() {
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
 }
 
-bool WritePng(const std::filesystem::path& file, const std::vector<BYTE>& rgba, int width, int height) {
-  std::vector<uint8_t> rgb;
-  rgb.reserve(static_cast<size_t>(width) * height * 3);
-  for (size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
-  const std::vector<uint8_t> png = assetgen::EncodePng(rgb, width, height, 3);
+// RGB, or RGBA when the picture has transparent pixels.
+bool WritePng(const std::filesystem::path& file, const std::vector<BYTE>& rgba, int width, int height, bool alpha) {
+  std::vector<uint8_t> pixels;
+  if (alpha) {
+    pixels = rgba;
+  } else {
+    pixels.reserve(static_cast<size_t>(width) * height * 3);
+    for (size_t i = 0; i < rgba.size(); i += 4) pixels.insert(pixels.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+  }
+  const std::vector<uint8_t> png = assetgen::EncodePng(pixels, width, height, alpha ? 4 : 3);
   std::ofstream out(file, std::ios::binary);
   out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   return static_cast<bool>(out);
 }
 
-// Draws the loaded model once and reads the middle of the back buffer into rgba.
-bool Draw(const Shot& shot, const Mat4& world, ID3DXBaseMesh* mesh, const D3DMATERIAL8* materials,
-          IDirect3DTexture8* const* textures, DWORD materialCount, std::vector<BYTE>* rgba) {
+int PictureWidth(const Shot& shot) { return shot.icon ? kIconPictureSize : kPictureWidth; }
+int PictureHeight(const Shot& shot) { return shot.icon ? kIconPictureSize : kPictureHeight; }
+
+// Draws the loaded model once on `background` and reads the middle of the back buffer into rgba.
+bool DrawOn(D3DCOLOR background, const Shot& shot, const Mat4& world, ID3DXBaseMesh* mesh,
+            const D3DMATERIAL8* materials, IDirect3DTexture8* const* textures, DWORD materialCount,
+            std::vector<BYTE>* rgba) {
   const Mat4 view = LookAt(shot.eye, shot.target);
   Device->SetTransform(D3DTS_VIEW, &view);
-  Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
+  Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, background, 1.0f, 0);
   Device->BeginScene();
   Device->SetRenderState(D3DRS_LIGHTING, shot.lit ? TRUE : FALSE);
   DrawModel(world, mesh, materials, textures, materialCount);
   Device->EndScene();
-  rgba->assign(static_cast<size_t>(kPictureWidth) * kPictureHeight * 4, 0);
-  const HRESULT read = ReadBackBuffer(Device, (kWindowWidth - kPictureWidth) / 2, (kWindowHeight - kPictureHeight) / 2,
-                                      kPictureWidth, kPictureHeight, rgba->data());
+  const int width = PictureWidth(shot), height = PictureHeight(shot);
+  rgba->assign(static_cast<size_t>(width) * height * 4, 0);
+  const HRESULT read =
+      ReadBackBuffer(Device, (kWindowWidth - width) / 2, (kWindowHeight - height) / 2, width, height, rgba->data());
   Device->Present(nullptr, nullptr, nullptr, nullptr);
   return SUCCEEDED(read);
+}
+
+// The picture of the loaded model: on the sky, or for the icon cut out of its background.
+bool Draw(const Shot& shot, const Mat4& world, ID3DXBaseMesh* mesh, const D3DMATERIAL8* materials,
+          IDirect3DTexture8* const* textures, DWORD materialCount, std::vector<BYTE>* rgba) {
+  if (!shot.icon) return DrawOn(kBackground, shot, world, mesh, materials, textures, materialCount, rgba);
+  std::vector<BYTE> onBlack, onWhite;
+  if (!DrawOn(kBackground, shot, world, mesh, materials, textures, materialCount, &onBlack) ||
+      !DrawOn(kWhite, shot, world, mesh, materials, textures, materialCount, &onWhite))
+    return false;
+  *rgba = tools::CutOut(onBlack, onWhite);
+  return true;
 }
 
 // False with a message when the model or one of its textures did not load.
@@ -148,8 +182,32 @@ bool Capture(const Shot& shot, std::vector<BYTE>* rgba) {
   return ok;
 }
 
+bool WriteFile(const std::filesystem::path& file, const std::vector<BYTE>& rgba, int width, int height, bool alpha) {
+  if (WritePng(file, rgba, width, height, alpha)) return true;
+  std::fprintf(stderr, "drovik-modelshot: could not write %s\n", file.c_str());
+  return false;
+}
+
+// The picture as one file in `output`, or as the icons in `icons`.
+bool WritePictures(const Shot& shot, const std::vector<BYTE>& rgba, const std::filesystem::path& output,
+                   const std::filesystem::path& icons) {
+  if (!shot.icon) {
+    const std::filesystem::path file = output / shot.picture;
+    if (!WriteFile(file, rgba, kPictureWidth, kPictureHeight, false)) return false;
+    std::printf("%s -> %s\n", shot.model, file.c_str());
+    return true;
+  }
+  for (int size : kIconSizes) {
+    const std::filesystem::path file = icons / (std::string(shot.picture) + "-" + std::to_string(size) + ".png");
+    const std::vector<BYTE> icon = tools::ScaleDown(rgba, kIconPictureSize, kIconPictureSize, size);
+    if (!WriteFile(file, icon, size, size, true)) return false;
+    std::printf("%s -> %s\n", shot.model, file.c_str());
+  }
+  return true;
+}
+
 // A fresh window and device for each model, as the game makes them at start-up.
-bool Photograph(const Shot& shot, const std::filesystem::path& output) {
+bool Photograph(const Shot& shot, const std::filesystem::path& output, const std::filesystem::path& icons) {
   HWND window = CreateWindowExA(0, kClassName, nullptr, WS_OVERLAPPEDWINDOW, 10, 50, kWindowWidth, kWindowHeight,
                                 GetDesktopWindow(), nullptr, GetModuleHandleA(nullptr), nullptr);
   if (window == nullptr) {
@@ -161,13 +219,7 @@ bool Photograph(const Shot& shot, const std::filesystem::path& output) {
     ShowWindow(window, SW_SHOWDEFAULT);
     PumpMessages();
     std::vector<BYTE> rgba;
-    ok = Capture(shot, &rgba);
-    const std::filesystem::path file = output / shot.picture;
-    if (ok && !WritePng(file, rgba, kPictureWidth, kPictureHeight)) {
-      std::fprintf(stderr, "drovik-modelshot: could not write %s\n", file.c_str());
-      ok = false;
-    }
-    if (ok) std::printf("%s -> %s\n", shot.model, file.c_str());
+    ok = Capture(shot, &rgba) && WritePictures(shot, rgba, output, icons);
   }
   ReleaseGraphics();
   DestroyWindow(window);
@@ -180,15 +232,18 @@ bool Photograph(const Shot& shot, const std::filesystem::path& output) {
 int main(int argc, char** argv) {
   int exitCode = 0;
   const std::vector<const char*> folders =
-      tools::ParseToolArguments(argc, argv, "drovik-modelshot", kUsage, 0, 2, &exitCode);
+      tools::ParseToolArguments(argc, argv, "drovik-modelshot", kUsage, 0, 3, &exitCode);
   if (exitCode >= 0) return exitCode;
   const std::filesystem::path assets = folders.size() > 0 ? folders[0] : "assets";
   const std::filesystem::path output = std::filesystem::absolute(folders.size() > 1 ? folders[1] : "docs");
+  const std::filesystem::path icons = std::filesystem::absolute(folders.size() > 2 ? folders[2] : "packaging/icons");
   std::error_code error;
-  std::filesystem::create_directories(output, error);
-  if (error) {
-    std::fprintf(stderr, "drovik-modelshot: cannot make %s: %s\n", output.c_str(), error.message().c_str());
-    return 1;
+  for (const std::filesystem::path& folder : {output, icons}) {
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+      std::fprintf(stderr, "drovik-modelshot: cannot make %s: %s\n", folder.c_str(), error.message().c_str());
+      return 1;
+    }
   }
   // The models name their textures relative to their own folder, as the game reads them.
   std::filesystem::current_path(assets, error);
@@ -206,7 +261,7 @@ int main(int argc, char** argv) {
   windowClass.lpszClassName = kClassName;
   RegisterClassExA(&windowClass);
   bool ok = true;
-  for (const Shot& shot : kShots) ok = Photograph(shot, output) && ok;
+  for (const Shot& shot : kShots) ok = Photograph(shot, output, icons) && ok;
   UnregisterClassA(kClassName, GetModuleHandleA(nullptr));
   return ok ? 0 : 1;
 }

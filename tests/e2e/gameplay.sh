@@ -16,30 +16,6 @@ read -r X Y W H <<<"$(window_geometry "$window")"
 [ "$W $H" = "640 480" ] || fail "window ${W}x$H, expected 640x480"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 
-CROPS="$ARTIFACTS/crops"
-mkdir -p "$CROPS"
-
-# The window's picture as ARTIFACTS/NAME.png.
-shot() {
-  import -window root -crop "${W}x${H}+${X}+${Y}" +repage "$ARTIFACTS/$1.png"
-}
-
-# Pixels of a rectangle of shot NAME whose grey level is above PERCENT.
-pixels_above() {
-  local name=$1 x=$2 y=$3 w=$4 h=$5 percent=$6
-  convert "$ARTIFACTS/$name.png" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray -threshold "${percent}%" \
-    -format "%[fx:round(mean*w*h)]" info:
-}
-white_pixels() { pixels_above "$1" "$2" "$3" "$4" "$5" 85; }
-lit_pixels() { pixels_above "$1" "$2" "$3" "$4" "$5" 8; }
-
-# Pixels that differ between shots A and B inside a rectangle.
-changed_pixels() {
-  local a=$1 b=$2 x=$3 y=$4 w=$5 h=$6
-  convert "$ARTIFACTS/$a.png" -crop "${w}x${h}+${x}+${y}" +repage "$CROPS/a.png"
-  convert "$ARTIFACTS/$b.png" -crop "${w}x${h}+${x}+${y}" +repage "$CROPS/b.png"
-  compare -metric AE -fuzz 6% "$CROPS/a.png" "$CROPS/b.png" null: 2>&1 | awk '{printf "%d\n", $1}' || true
-}
 
 # The scene without the HUD column: right of it, and below it.
 scene_changes() {
@@ -54,9 +30,6 @@ scene_lit() {
   below=$(lit_pixels "$1" 0 185 205 295)
   echo $((right + below))
 }
-# HUD line K of two shots.
-line_changes() { changed_pixels "$1" "$2" 0 $((15 * ($3 - 1) + 1)) 200 15; }
-line_white() { white_pixels "$1" 0 $((15 * ($2 - 1) + 1)) 200 15; }
 
 # Holds a key down for a while: the game reads the keyboard's state once a frame.
 hold() {
@@ -67,13 +40,7 @@ hold() {
 
 program_running || fail "the program ended at start"
 
-# Frames run once the models are loaded: the HUD appears.
-for _ in $(seq 100); do
-  shot first
-  [ "$(white_pixels first 0 0 200 180)" -ge 150 ] && break
-  program_running || fail "the program ended at start"
-  sleep 0.1
-done
+wait_for_hud first
 
 # --- At start: white HUD text in the top-left corner, ships in the scene. The
 # player flies away from the fleet at full speed, so M stops every ship at once

@@ -155,5 +155,47 @@ wait_for_exit() {
   fail "the program did not end within $seconds seconds"
 }
 
+# Pictures of the window, after `read -r X Y W H <<<"$(window_geometry "$window")"`.
+# The HUD's twelve lines stand in the column x 1..200, line k at y 15(k-1)+1..15k.
+
+# The window's picture as ARTIFACTS/NAME.png.
+shot() {
+  import -window root -crop "${W}x${H}+${X}+${Y}" +repage "$ARTIFACTS/$1.png"
+}
+
+# Pixels of a rectangle of shot NAME whose grey level is above PERCENT.
+pixels_above() {
+  local name=$1 x=$2 y=$3 w=$4 h=$5 percent=$6
+  convert "$ARTIFACTS/$name.png" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray -threshold "${percent}%" \
+    -format "%[fx:round(mean*w*h)]" info:
+}
+white_pixels() { pixels_above "$1" "$2" "$3" "$4" "$5" 85; }
+lit_pixels() { pixels_above "$1" "$2" "$3" "$4" "$5" 8; }
+
+# Pixels that differ between shots A and B inside a rectangle.
+changed_pixels() {
+  local a=$1 b=$2 x=$3 y=$4 w=$5 h=$6
+  local crops="$ARTIFACTS/crops"
+  mkdir -p "$crops"
+  convert "$ARTIFACTS/$a.png" -crop "${w}x${h}+${x}+${y}" +repage "$crops/a.png"
+  convert "$ARTIFACTS/$b.png" -crop "${w}x${h}+${x}+${y}" +repage "$crops/b.png"
+  compare -metric AE -fuzz 6% "$crops/a.png" "$crops/b.png" null: 2>&1 | awk '{printf "%d\n", $1}' || true
+}
+
+# Frames run once the models are loaded: waits until shot NAME shows the HUD.
+wait_for_hud() {
+  for _ in $(seq 100); do
+    shot "$1"
+    [ "$(white_pixels "$1" 0 0 200 180)" -ge 150 ] && return 0
+    program_running || fail "the program ended at start; stderr: $(cat "$WORKDIR/stderr" 2>/dev/null)"
+    sleep 0.1
+  done
+  fail "no HUD within 10 seconds"
+}
+
+# HUD line K of two shots, and of one.
+line_changes() { changed_pixels "$1" "$2" 0 $((15 * ($3 - 1) + 1)) 200 15; }
+line_white() { white_pixels "$1" 0 $((15 * ($2 - 1) + 1)) 200 15; }
+
 # True while the program runs.
 program_running() { kill -0 "$PROGRAM_PID" 2>/dev/null; }
