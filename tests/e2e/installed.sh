@@ -51,6 +51,10 @@ run_installed() {
   wait_for_exit 20
   [ "$EXIT_CODE" -eq 0 ] || fail "$name: exit code $EXIT_CODE after Escape, expected 0"
   cp "$WORKDIR/stderr" "$ARTIFACTS/$name.stderr"
+  # It writes nothing: the folder holds what the test put there and the output it caught.
+  local left
+  left=$(cd "$WORKDIR" && ls -A | grep -vx -e stdout -e stderr -e drovik.cfg || true)
+  [ -z "$left" ] || fail "$name: the game wrote $left"
   rm -rf "$WORKDIR"
   WORKDIR=""
 }
@@ -59,6 +63,7 @@ shipcount_differs() { [ "$(line_changes "$1" "$2" 6)" -gt 0 ]; }
 # No configuration anywhere: 200 fleet ships of the installed falc.x, lit in the scene.
 run_installed defaults
 [ ! -s "$ARTIFACTS/defaults.stderr" ] || fail "models did not load: $(cat "$ARTIFACTS/defaults.stderr")"
+[ ! -e "$XDG_CONFIG_HOME" ] || fail "the game made its configuration folder"
 # Lit pixels right of the HUD, away from the target indicator near the centre.
 ships=$(($(lit_pixels defaults 205 0 435 480) - $(lit_pixels defaults 205 120 240 240)))
 [ "$ships" -ge 10 ] || fail "only $ships lit pixels in the picture: no ships"
