@@ -49,10 +49,10 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandLine*/, int /*showCommand*/) {
-  // 1. Settings.
+  // The settings, from drovik.cfg where it can be read.
   LoadConfig();
 
-  // 2. The window class.
+  // The window class, whose procedure handles the quit and the detail keys.
   HMODULE module = GetModuleHandleA(nullptr);
   WNDCLASSEXA windowClass{};
   windowClass.cbSize = sizeof(WNDCLASSEXA);
@@ -62,7 +62,7 @@ int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandL
   windowClass.lpszClassName = kClassName;
   RegisterClassExA(&windowClass);
 
-  // 3. The window: a 640 x 480 one at (10, 50), or a 1024 x 768 full-screen popup without a cursor.
+  // The window: a 640 x 480 one at (10, 50), or a 1024 x 768 full-screen popup without a cursor.
   HWND window = nullptr;
   if (FullScreen == 0) {
     window = CreateWindowExA(0, kClassName, nullptr, WS_OVERLAPPEDWINDOW, 10, 50, 640, 480, GetDesktopWindow(), nullptr,
@@ -73,14 +73,15 @@ int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandL
     ShowCursor(FALSE);
   }
 
-  // 4. The graphics device; without it there is nothing to run.
+  // The graphics device; without it there is nothing to run.
   if (!CreateGraphics(window, FullScreen)) return -1;
 
-  // 5, 6. The keyboard, then the window comes up.
+  // The keyboard is made for the window before the window comes up.
   if (KeyboardHolder != nullptr) KeyboardHolder->CreateKeyboard(instance, window);
   ShowWindow(window, SW_SHOWDEFAULT);
 
-  // 7 to 13. Models, the player's ship and the fleet.
+  // The indicator's model, the player's hull and speed, the fleet's shared model, then
+  // the fleet from a clock-seeded generator, its targets and the bolts' model.
   if (TargetIndicator != nullptr) LoadModel(TargetIndicator, "ti.x");
   if (PlayerShip != nullptr) {
     PlayerShip->hull = 65000.0f;
@@ -93,7 +94,7 @@ int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandL
   AssignTargets(ShipCount);
   LoadBoltModel();
 
-  // 14, 15. A first picture, then a tick that swallows the whole start-up.
+  // A first picture, then a tick, so that the first frame's dt leaves out the start-up.
   RenderFrame(Camera);
   if (Timer != nullptr) TickTimer(Timer);
 

@@ -27,11 +27,11 @@ D3DLIGHT8 WhiteDirectionalLight() {
 }  // namespace
 
 int CreateGraphics(HWND window, int fullScreen) {
-  // 1. The Direct3D object.
+  // The Direct3D object.
   Direct3DObject = Direct3DCreate8(D3D_SDK_VERSION);
   if (Direct3DObject == nullptr) return Fail("Could not create D3D object");
 
-  // 2. The display mode: fixed in full screen, the desktop's in a window.
+  // The display mode: fixed in full screen, the desktop's in a window.
   D3DDISPLAYMODE mode{};
   if (fullScreen != 0) {
     mode = {1024, 768, 0, D3DFMT_R5G6B5};
@@ -41,7 +41,7 @@ int CreateGraphics(HWND window, int fullScreen) {
     return 0;
   }
 
-  // 3. Presentation parameters.
+  // Presentation: the mode's back buffer with a 16-bit depth buffer, discarded on present.
   D3DPRESENT_PARAMETERS parameters{};
   parameters.BackBufferWidth = mode.Width;
   parameters.BackBufferHeight = mode.Height;
@@ -57,7 +57,7 @@ int CreateGraphics(HWND window, int fullScreen) {
   parameters.FullScreen_RefreshRateInHz = 0;
   parameters.FullScreen_PresentationInterval = 0;
 
-  // 4. The device.
+  // The device, with the vertex processing the settings ask for.
   if (FAILED(Direct3DObject->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, BehaviorFlags, &parameters,
                                           &Device))) {
     Device = nullptr;
@@ -66,7 +66,7 @@ int CreateGraphics(HWND window, int fullScreen) {
     return 0;
   }
 
-  // 5. Every drawn pixel with alpha below 32 is dropped, the rest blended by its alpha.
+  // Every drawn pixel with alpha below 32 is dropped, the rest blended by its alpha.
   Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
@@ -74,22 +74,22 @@ int CreateGraphics(HWND window, int fullScreen) {
   Device->SetRenderState(D3DRS_ALPHAREF, 32);
   Device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
 
-  // 6. The projection, set once for the whole run.
+  // The projection, set once for the whole run.
   Mat4 projection;
   D3DXMatrixPerspectiveFovLH(&projection, kFieldOfView, kAspect, kNearPlane, kFarPlane);
   Device->SetTransform(D3DTS_PROJECTION, &projection);
 
-  // 7, 8. The HUD font; without one the HUD is simply not drawn.
+  // The HUD font, 12 pixels high and bold; without one the HUD is simply not drawn.
   HudGdiFont = CreateFontA(12, 8, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Verdana");
   if (FAILED(D3DXCreateFont(Device, HudGdiFont, &HudFont))) HudFont = nullptr;
 
-  // 9. Light 0.
+  // Light 0: a white directional light along (-1, -1, -1).
   const D3DLIGHT8 light = WhiteDirectionalLight();
   Device->SetLight(0, &light);
   Device->LightEnable(0, TRUE);
 
-  // 10. Lighting on, grey ambient.
+  // Lighting on, grey ambient.
   Device->SetRenderState(D3DRS_LIGHTING, TRUE);
   Device->SetRenderState(D3DRS_AMBIENT, kAmbientGrey);
   return 1;
