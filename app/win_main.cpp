@@ -49,7 +49,7 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandLine*/, int /*showCommand*/) {
-  // The settings, from drovik.cfg where it can be read.
+  // The settings, from drovik.cfg if one can be read.
   LoadConfig();
 
   // The window class, whose procedure handles the quit and the detail keys.
