@@ -54,11 +54,15 @@ int32_t UpdateBoltAmong(Bolt* bolt, float dt, ShipSpheres* spheres) {
   if (!Fly(bolt, dt, &start, &end)) return -1;
   for (size_t from = 0;;) {
     const size_t i = FindSphereHit(*spheres, from, end);
-    // Every ship scanned up to and including the one found is one pre-test.
-    AddCount(&FrameStats.LineSphereTests, i < spheres->count ? i + 1 - from : i - from);
-    if (i == spheres->count) return -1;
+    if (i == spheres->count) {
+      // The walk pre-tests every ship in the list.
+      AddCount(&FrameStats.LineSphereTests, spheres->live);
+      return -1;
+    }
     Ship* ship = spheres->ships[i];
     if (TestBoltAgainstMesh(start, end, ship)) {
+      // The walk stops at the ship hit, having pre-tested every ship up to it.
+      AddCount(&FrameStats.LineSphereTests, ListPosition(*spheres, i) + 1);
       const int32_t destroyed = Strike(bolt, ship);
       if (destroyed != -1) RemoveShipSphere(spheres, i);  // ids start at 1
       return destroyed;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "app/config.h"
@@ -111,30 +112,53 @@ TEST_F(BattleTest, ALongBattleDestroysShipsAndKeepsEverythingFinite) {
   EXPECT_EQ(PlayerShip->hull, 65000.0f);
 }
 
-TEST_F(BattleTest, TheBoltPassMeetsTheShipsAsTheListWalkDoes) {
-  constexpr int kFrames = 1500;
+struct WalkCase {
+  int32_t ships;
+  int frames;       // enough for ships to be destroyed; the walk costs ships x bolts a frame
+  float fleetHull;  // below a bolt's damage every hit destroys, so large fleets lose ships early
+};
+
+// The battle of the case, with the fleet's hulls as it asks.
+void BuildWalkBattle(const WalkCase& c, SceneObject* model) {
+  BuildBattle(c.ships, 31, model);
+  for (Ship* s = ShipList.head; s; s = s->next)
+    if (s->aiControlled) s->hull = c.fleetHull;
+}
+
+class BoltPassAgainstTheWalk : public BattleTest, public testing::WithParamInterface<WalkCase> {};
+
+TEST_P(BoltPassAgainstTheWalk, MeetsTheShipsAsTheListWalkDoes) {
+  const WalkCase& c = GetParam();
   std::vector<FrameStatsCounters> walked;
-  BuildBattle(200, 31, &fleet.model);
-  for (int i = 0; i < kFrames; ++i) {
+  BuildWalkBattle(c, &fleet.model);
+  for (int i = 0; i < c.frames; ++i) {
     ListWalkStep(kDt);
     walked.push_back(FrameStats);
   }
   const uint64_t walkedHash = HashWorld();
   const int walkedFleet = CountFleet();
 
-  BuildBattle(200, 31, &fleet.model);
-  for (int i = 0; i < kFrames; ++i) {
+  BuildWalkBattle(c, &fleet.model);
+  for (int i = 0; i < c.frames; ++i) {
     StepSimulation(kDt);
     ASSERT_EQ(FrameStats.LineSphereTests, walked[i].LineSphereTests) << "frame " << i;
     ASSERT_EQ(FrameStats.LineObjectTests, walked[i].LineObjectTests) << "frame " << i;
     ASSERT_EQ(FrameStats.LineObjectHits, walked[i].LineObjectHits) << "frame " << i;
     ASSERT_EQ(FrameStats.boltsUpdated, walked[i].boltsUpdated) << "frame " << i;
+    ASSERT_EQ(FrameStats.shipsUpdated, walked[i].shipsUpdated) << "frame " << i;
     ASSERT_EQ(FrameStats.visibleObjects, walked[i].visibleObjects) << "frame " << i;
   }
   EXPECT_EQ(HashWorld(), walkedHash);
   EXPECT_EQ(CountFleet(), walkedFleet);
-  EXPECT_LT(walkedFleet, 200) << "no ship was destroyed: the comparison proves little";
+  EXPECT_LT(walkedFleet, c.ships - 1) << "too few ships were destroyed: the comparison proves little";
 }
+
+INSTANTIATE_TEST_SUITE_P(Battle, BoltPassAgainstTheWalk,
+                         testing::Values(WalkCase{200, 1500, 100.0f}, WalkCase{2000, 130, 30.0f},
+                                         WalkCase{20000, 32, 30.0f}),
+                         [](const testing::TestParamInfo<WalkCase>& info) {
+                           return std::to_string(info.param.ships) + "Ships";
+                         });
 
 // A fixed battle on the project's own fleet model whose outcome is written down: any
 // change to what the simulation computes (not only between its two bolt passes) shows

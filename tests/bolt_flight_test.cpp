@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/plate_mesh.h"
@@ -247,10 +251,11 @@ struct SphereScanCase {
   int expected;  // first index found, or ships when none
 };
 
-class SphereScan : public WorldTest, public testing::WithParamInterface<SphereScanCase> {};
+// Each case runs on the packed scan and on the grid.
+class SphereScan : public WorldTest, public testing::WithParamInterface<std::tuple<SphereScanCase, size_t>> {};
 
 TEST_P(SphereScan, FindsTheFirstSphereInListOrderAcrossBlocks) {
-  const SphereScanCase& c = GetParam();
+  const auto& [c, gridFrom] = GetParam();
   for (int i = 0; i < c.ships; ++i) {
     Ship* ship = CreateShip();
     ship->radius = 10.0f;
@@ -262,47 +267,116 @@ TEST_P(SphereScan, FindsTheFirstSphereInListOrderAcrossBlocks) {
     for (int in : c.inside)
       if (in == index) ship->position = Vec3(0, 9.99f, 0);
   ShipSpheres spheres;
-  GatherShipSpheres(&spheres);
+  GatherShipSpheres(&spheres, gridFrom);
   ASSERT_EQ(spheres.count, static_cast<size_t>(c.ships));
   EXPECT_EQ(FindSphereHit(spheres, static_cast<size_t>(c.from), end), static_cast<size_t>(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BoltFlight, SphereScan,
-    testing::Values(SphereScanCase{"None", 40, {}, 0, 40}, SphereScanCase{"First", 40, {0, 20}, 0, 0},
-                    SphereScanCase{"EndOfFirstBlock", 40, {15, 16}, 0, 15},
-                    SphereScanCase{"StartOfSecondBlock", 40, {16, 39}, 0, 16},
-                    SphereScanCase{"InTheTail", 40, {37}, 0, 37}, SphereScanCase{"Last", 40, {39}, 0, 39},
-                    SphereScanCase{"FromPastAHit", 40, {3, 30}, 4, 30},
-                    SphereScanCase{"FromInsideABlock", 40, {5, 17}, 6, 17}, SphereScanCase{"Empty", 0, {}, 0, 0},
-                    SphereScanCase{"FewerThanABlock", 5, {4}, 0, 4}),
-    [](const testing::TestParamInfo<SphereScanCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(BoltFlight, SphereScan,
+                         testing::Combine(testing::Values(SphereScanCase{"None", 40, {}, 0, 40},
+                                                          SphereScanCase{"First", 40, {0, 20}, 0, 0},
+                                                          SphereScanCase{"EndOfFirstBlock", 40, {15, 16}, 0, 15},
+                                                          SphereScanCase{"StartOfSecondBlock", 40, {16, 39}, 0, 16},
+                                                          SphereScanCase{"InTheTail", 40, {37}, 0, 37},
+                                                          SphereScanCase{"Last", 40, {39}, 0, 39},
+                                                          SphereScanCase{"FromPastAHit", 40, {3, 30}, 4, 30},
+                                                          SphereScanCase{"FromInsideABlock", 40, {5, 17}, 6, 17},
+                                                          SphereScanCase{"Empty", 0, {}, 0, 0},
+                                                          SphereScanCase{"FewerThanABlock", 5, {4}, 0, 4}),
+                                          testing::Values(kSphereGridFrom, size_t{0})),
+                         [](const testing::TestParamInfo<std::tuple<SphereScanCase, size_t>>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == 0 ? "Grid" : "Scan");
+                         });
 
-TEST_F(BoltFlightTest, TheSphereScanHoldsTheEndPointStrictlyInside) {
-  Ship* edge = MakeTargetShip(plate, Vec3(100, 0, 0), 100.0f);  // the end point lies on its sphere
+class SphereSearch : public WorldTest, public testing::WithParamInterface<size_t> {};
+
+TEST_P(SphereSearch, HoldsTheEndPointStrictlyInside) {
+  Ship* edge = CreateShip();  // the end point lies on its sphere
+  edge->radius = 100.0f;
+  edge->position = Vec3(100, 0, 0);
   ShipSpheres spheres;
-  GatherShipSpheres(&spheres);
+  GatherShipSpheres(&spheres, GetParam());
   EXPECT_EQ(FindSphereHit(spheres, 0, Vec3(0, 0, 0)), spheres.count);
   edge->position = Vec3(99.99f, 0, 0);
-  GatherShipSpheres(&spheres);
-  EXPECT_EQ(FindSphereHit(spheres, 0, Vec3(0, 0, 0)), 1u);
+  GatherShipSpheres(&spheres, GetParam());
+  EXPECT_EQ(FindSphereHit(spheres, 0, Vec3(0, 0, 0)), 0u);
 }
 
-TEST_F(BoltFlightTest, RemovingASphereKeepsTheOthersInOrder) {
-  std::vector<Ship*> ships = {PlayerShip};
-  for (int i = 0; i < 20; ++i) ships.push_back(MakeTargetShip(plate, Vec3(static_cast<float>(i), 0, 0), 5.0f));
-  ShipSpheres spheres;
-  GatherShipSpheres(&spheres);
-  RemoveShipSphere(&spheres, 7);
-  ships.erase(ships.begin() + 7);
-  ASSERT_EQ(spheres.count, ships.size());
-  for (size_t i = 0; i < ships.size(); ++i) {
-    EXPECT_EQ(spheres.ships[i], ships[i]);
-    EXPECT_EQ(spheres.x[i], ships[i]->position.x);
+TEST_P(SphereSearch, ARemovedSphereIsSkippedAndTheLaterOnesMoveUpTheList) {
+  for (int i = 0; i < 20; ++i) {
+    Ship* ship = CreateShip();
+    ship->radius = 5.0f;
+    ship->position = Vec3(static_cast<float>(i) * 0.1f, 0, 0);  // every sphere holds the origin
   }
+  ShipSpheres spheres;
+  GatherShipSpheres(&spheres, GetParam());
+  RemoveShipSphere(&spheres, 7);
+  RemoveShipSphere(&spheres, 3);
+  EXPECT_EQ(spheres.live, 18u);
+  EXPECT_EQ(spheres.ships[7], nullptr);
+  EXPECT_EQ(FindSphereHit(spheres, 3, Vec3(0, 0, 0)), 4u);
+  EXPECT_EQ(FindSphereHit(spheres, 7, Vec3(0, 0, 0)), 8u);
+  EXPECT_EQ(ListPosition(spheres, 2), 2u);
+  EXPECT_EQ(ListPosition(spheres, 4), 3u);
+  EXPECT_EQ(ListPosition(spheres, 8), 6u);
+  EXPECT_EQ(ListPosition(spheres, 19), 17u);
 }
 
-TEST_F(BoltFlightTest, ThePackedPassCountsAndHitsAsTheWalkDoes) {
+INSTANTIATE_TEST_SUITE_P(BoltFlight, SphereSearch, testing::Values(kSphereGridFrom, size_t{0}),
+                         [](const testing::TestParamInfo<size_t>& info) { return info.param == 0 ? "Grid" : "Scan"; });
+
+// The grid against the plain test of every sphere, for spheres of every kind: many of one
+// size, a few far larger, the player's radius -1, radius 0, not-a-number and infinite
+// positions and radii, and points on, near and far from them.
+TEST_F(WorldTest, TheGridFindsWhatTestingEverySphereFinds) {
+  std::mt19937 random(12345);
+  std::uniform_real_distribution<float> place(-3000.0f, 3000.0f);
+  std::uniform_int_distribution<int> kind(0, 99);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (int i = 0; i < 3000; ++i) {
+    Ship* ship = CreateShip();
+    ship->position = Vec3(place(random), place(random), place(random));
+    const int k = kind(random);
+    ship->radius = k < 80 ? 60.0f : k < 90 ? 400.0f : k < 93 ? 5000.0f : k < 95 ? -1.0f : k < 96 ? 0.0f : 30.0f;
+    if (k == 96) ship->position.x = nan;
+    if (k == 97) ship->position.y = inf;
+    if (k == 98) ship->radius = nan;
+    if (k == 99 && i % 7 == 0) ship->radius = inf;
+  }
+  std::vector<Vec3> points;
+  for (const Ship* ship = ShipList.head; ship; ship = ship->next) {
+    const float r = std::fabs(ship->radius);
+    points.push_back(ship->position + Vec3(r, 0, 0));  // on the sphere: outside
+    points.push_back(ship->position + Vec3(0, std::nextafter(r, 0.0f), 0));
+    points.push_back(ship->position + Vec3(0.5f * r, -0.5f * r, 0.5f * r));
+  }
+  for (int i = 0; i < 3000; ++i) points.emplace_back(place(random), place(random), place(random));
+  points.emplace_back(nan, 0, 0);
+  points.emplace_back(inf, 0, 0);
+  points.emplace_back(1e30f, -1e30f, 0);
+
+  ShipSpheres grid, scan;
+  GatherShipSpheres(&grid, 0);
+  GatherShipSpheres(&scan, std::numeric_limits<size_t>::max());
+  ASSERT_TRUE(grid.gridded);
+  ASSERT_FALSE(scan.gridded);
+  size_t found = 0;
+  for (const Vec3& p : points) {
+    for (size_t from = 0; from < scan.count;) {
+      const size_t expected = FindSphereHit(scan, from, p);
+      ASSERT_EQ(FindSphereHit(grid, from, p), expected) << p.x << " " << p.y << " " << p.z << " from " << from;
+      if (expected == scan.count) break;
+      ++found;
+      from = expected + 1;
+    }
+  }
+  EXPECT_GT(found, points.size()) << "too few points inside spheres to prove much";
+}
+
+class PackedPass : public BoltFlightTest, public testing::WithParamInterface<size_t> {};
+
+TEST_P(PackedPass, CountsAndHitsAsTheWalkDoes) {
   // Two ships on the segment behind a ship that is missed: the nearer the head is hit,
   // and every pre-test up to it counts.
   MakeTargetShip(plate, Vec3(3000, 0, 0), 100.0f);
@@ -311,14 +385,16 @@ TEST_F(BoltFlightTest, ThePackedPassCountsAndHitsAsTheWalkDoes) {
   far->hull = 30.0f;
   const int32_t farId = far->id;
   ShipSpheres spheres;
-  GatherShipSpheres(&spheres);
+  GatherShipSpheres(&spheres, GetParam());
   Bolt* bolt = MakeBolt(Vec3(0, 0, -100));
   EXPECT_EQ(UpdateBoltAmong(bolt, 0.01f, &spheres), farId);
   EXPECT_EQ(FrameStats.LineSphereTests, 3);  // the player's ship, the missed one, the far one
   EXPECT_EQ(FrameStats.LineObjectTests, 1);
   EXPECT_EQ(FrameStats.LineObjectHits, 1);
-  ASSERT_EQ(spheres.count, 3u);
-  EXPECT_EQ(spheres.ships[2], near);  // the destroyed ship is removed
+  EXPECT_EQ(spheres.live, 3u);
+  EXPECT_EQ(spheres.ships[2], nullptr);  // the destroyed ship is removed
+  EXPECT_EQ(spheres.ships[3], near);
+  EXPECT_EQ(ListPosition(spheres, 3), 2u);
 
   FrameStats = FrameStatsCounters{};
   Bolt* second = MakeBolt(Vec3(0, 0, -100));
@@ -334,3 +410,6 @@ TEST_F(BoltFlightTest, ThePackedPassCountsAndHitsAsTheWalkDoes) {
   EXPECT_EQ(FrameStats.LineObjectTests, 0);
   EXPECT_EQ(BoltList.head, miss);
 }
+
+INSTANTIATE_TEST_SUITE_P(BoltFlight, PackedPass, testing::Values(kSphereGridFrom, size_t{0}),
+                         [](const testing::TestParamInfo<size_t>& info) { return info.param == 0 ? "Grid" : "Scan"; });

@@ -50,13 +50,32 @@ struct FrameTimer {
   float elapsed = 0.0f;   // seconds between the latest tick and the one before
 };
 
-// Every ship's bounding sphere in ShipList order, packed for the bolt pass
+// Every ship's bounding sphere in ShipList order, gathered into a grid for the bolt pass
 // (sim/ship_spheres.h); refilled at the start of every pass, kept only for its memory.
 struct ShipSpheres {
   std::vector<float> x, y, z;
-  std::vector<float> radiusSquared;  // radius * radius, as the pre-test compares it
-  std::vector<Ship*> ships;
-  size_t count = 0;
+  std::vector<float> radiusSquared;  // radius * radius, as the pre-test compares it; 0 once removed
+  std::vector<Ship*> ships;          // null once removed
+  size_t count = 0;                  // gathered
+  size_t live = 0;                   // gathered and not removed
+
+  // Hashed cells (when gridded): a sphere sits in every cell its bounding box touches,
+  // and each bucket lists its spheres' indices in increasing order. Spheres too large
+  // for a few cells are kept apart and searched for every point.
+  bool gridded = false;
+  float originX = 0, originY = 0, originZ = 0;
+  float inverseCellSize = 0;
+  uint32_t bucketBits = 0;
+  std::vector<uint32_t> bucketStart;  // bucket b is [bucketStart[b], bucketStart[b + 1]) of cellIndices
+  std::vector<uint32_t> cellIndices;
+  std::vector<uint32_t> large;          // indices, increasing
+  std::vector<uint32_t> removedBefore;  // a Fenwick tree over the removed indices
+
+  // Working memory of the gathering, kept for its capacity.
+  std::vector<float> reach;             // per sphere: the half side of its box, or a sentinel
+  std::vector<float> sortedReach;       // for the median, which sets the cell size
+  std::vector<uint32_t> pendingBucket;  // one per (sphere, bucket) pair, in index order
+  std::vector<uint32_t> pendingIndex;
 };
 
 extern FrameTimer* Timer;  // the one frame timer, made before the entry runs
