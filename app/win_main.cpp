@@ -120,11 +120,7 @@ int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandL
     delete Timer;
     Timer = nullptr;
   }
-  for (Ship* ship = ShipList.head; ship != nullptr;) {
-    Ship* next = ship->next;  // taken before the ship is gone
-    DestroyShip(ship);
-    ship = next;
-  }
+  DestroyAllShips();
   PlayerShip = nullptr;
   UnregisterClassA(kClassName, module);
   return 0;

@@ -123,6 +123,45 @@ TEST_F(WorldTest, DestroyShipClearsABrainTargetThatTheShipTargetNoLongerNames) {
   EXPECT_EQ(ships[0]->target, ships[3]);
 }
 
+// Each ship keeps the targets naming it: a target moved elsewhere, or already cleared,
+// must leave that record, and a ship naming itself must not be left naming freed memory.
+TEST_F(WorldTest, DestroyShipClearsOnlyTheTargetsThatStillNameIt) {
+  std::vector<Ship*> ships = MakeShips(5);
+  for (int i : {1, 2, 3}) ships[i]->target = ships[i]->brain->target = ships[5];
+  ships[2]->target = ships[4];  // moved on, its brain still on 5
+  ships[3]->target = ships[3]->brain->target = nullptr;
+  ships[3]->target = ships[5];
+  ships[5]->target = ships[5]->brain->target = ships[5];
+  ships[4]->brain->target = ships[4];
+
+  DestroyShip(ships[5]);
+
+  EXPECT_EQ(ships[1]->target, nullptr);
+  EXPECT_EQ(ships[1]->brain->target, nullptr);
+  EXPECT_EQ(ships[2]->target, ships[4]);
+  EXPECT_EQ(ships[2]->brain->target, nullptr);
+  EXPECT_EQ(ships[3]->target, nullptr);
+
+  DestroyShip(ships[4]);  // names itself, and is named by 2
+  EXPECT_EQ(ships[2]->target, nullptr);
+  for (const Ship* s : ListForward()) {
+    EXPECT_EQ(s->target, nullptr);
+    EXPECT_EQ(s->brain->target, nullptr);
+  }
+}
+
+TEST_F(WorldTest, DestroyAllShipsEmptiesTheListWhateverTheTargets) {
+  std::vector<Ship*> ships = MakeShips(6);
+  for (size_t i = 0; i < ships.size(); ++i) {
+    ships[i]->target = ships[(i + 1) % ships.size()];
+    ships[i]->brain->target = ships[(i + 3) % ships.size()];
+  }
+  DestroyAllShips();
+  PlayerShip = nullptr;
+  EXPECT_EQ(ShipList.head, nullptr);
+  EXPECT_EQ(ShipList.tail, nullptr);
+}
+
 TEST_F(WorldTest, DestroyShipLeavesTheBorrowedModelAlone) {
   SceneObject model;
   model.radius = 12.0f;
@@ -228,6 +267,23 @@ TEST_F(WorldTest, AssignTargetsWalksKStepsFromTheHeadForEveryShip) {
     EXPECT_EQ(ships[i]->target, ships[picks[i]]) << i;
     EXPECT_EQ(ships[i]->brain->target, ships[i]->target) << i;
     EXPECT_NE(ships[i]->target, ShipList.tail);  // only the first count ships can be chosen
+  }
+}
+
+// Picks run up to count - 1 whatever the list holds; one past its end is no target.
+TEST_F(WorldTest, APickPastTheEndOfTheListIsNoTarget) {
+  const std::vector<Ship*> ships = MakeShips(2);
+  constexpr int32_t kCount = 30000;
+  const uint32_t seed = 17;
+  SeedRand(seed);
+  std::vector<int> picks;
+  for (size_t i = 0; i < ships.size(); ++i) picks.push_back(Rand() % kCount);
+  SeedRand(seed);
+  AssignTargets(kCount);
+  for (size_t i = 0; i < ships.size(); ++i) {
+    const auto k = static_cast<size_t>(picks[i]);
+    EXPECT_EQ(ships[i]->target, k < ships.size() ? ships[k] : nullptr) << i;
+    EXPECT_EQ(ships[i]->brain->target, ships[i]->target) << i;
   }
 }
 

@@ -57,11 +57,7 @@ void ResetSettings() {
 }
 
 void ResetWorld() {
-  for (Ship* ship = ShipList.head; ship;) {
-    Ship* following = ship->next;
-    DestroyShip(ship);
-    ship = following;
-  }
+  DestroyAllShips();
   for (Bolt* bolt = BoltList.head; bolt;) {
     Bolt* following = bolt->next;
     RemoveBolt(bolt);

@@ -1,5 +1,7 @@
 #include "world/ship.h"
 
+#include <cstddef>
+#include <memory>
 #include <new>
 
 #include "platform/contract.h"
@@ -28,7 +30,30 @@ Ship::Ship() : brain(new (std::nothrow) PilotBrain) {
   ShipList.tail = this;
 }
 
-Ship::~Ship() { delete brain; }
+void TargetLink::Set(Ship* ship) {
+  if (ship == ship_) return;
+  if (ship_) {
+    if (prev_)
+      prev_->next_ = next_;
+    else
+      ship_->namedBy = next_;
+    if (next_) next_->prev_ = prev_;
+  }
+  ship_ = ship;
+  prev_ = nullptr;
+  next_ = nullptr;
+  if (ship) {
+    next_ = ship->namedBy;
+    if (next_) next_->prev_ = this;
+    ship->namedBy = this;
+  }
+}
+
+// Nothing may name a freed ship, however it is freed.
+Ship::~Ship() {
+  while (namedBy) namedBy->Set(nullptr);
+  delete brain;
+}
 
 Ship* CreateShip() {
   Ship* ship = new (std::nothrow) Ship;
@@ -46,15 +71,20 @@ void DestroyShip(Ship* ship) {
   if (ship->prev) ship->prev->next = ship->next;
   if (ShipList.head == ship) ShipList.head = ship->next;
   if (ShipList.tail == ship) ShipList.tail = ship->prev;
-
-  // The two targets are checked apart: the player's target key moves only the ship's
-  // own, so its brain may still name a ship its target does not.
-  for (Ship* s = ShipList.head; s; s = s->next) {
-    if (s->target == ship) s->target = nullptr;
-    if (s->brain->target == ship) s->brain->target = nullptr;
-  }
+  // Its destruction clears the targets naming it, ships' and brains' alike: the player's
+  // target key moves only the ship's own, so a brain may name a ship its ship does not.
   // The model is only borrowed from FleetModel.
   delete ship;
+}
+
+void DestroyAllShips() {
+  // The neighbours go too, so the list's links are left as they are until the end.
+  for (Ship* ship = ShipList.head; ship;) {
+    Ship* following = ship->next;
+    delete ship;
+    ship = following;
+  }
+  ShipList = ShipListHead{};
 }
 
 void AdvanceShip(Ship* ship, float dt) { MoveAlongAxis(ship, 2, dt * ship->speed); }
@@ -89,10 +119,27 @@ int32_t SpawnFleet(int32_t count, const SceneObject* model) {
 
 void AssignTargets(int32_t count) {
   if (count < 1) return;  // no ship to choose from, and no remainder to take
+  // The list's first count ships in an array, so that each pick is one look-up; a
+  // pick beyond the end of the list is no target.
+  size_t listed = 0;
+  for (const Ship* s = ShipList.head; s && listed < static_cast<size_t>(count); s = s->next) ++listed;
+  std::unique_ptr<Ship*[]> byPlace(new (std::nothrow) Ship*[listed > 0 ? listed : 1]);
+  if (!byPlace) {
+    // Without the memory, the same picks by walking the list.
+    for (Ship* s = ShipList.head; s; s = s->next) {
+      int k = Rand() % count;
+      Ship* t = ShipList.head;
+      while (t && k-- > 0) t = t->next;
+      s->target = t;
+      s->brain->target = t;
+    }
+    return;
+  }
+  size_t place = 0;
+  for (Ship* s = ShipList.head; place < listed; s = s->next) byPlace[place++] = s;
   for (Ship* s = ShipList.head; s; s = s->next) {
-    int k = Rand() % count;
-    Ship* t = ShipList.head;
-    while (t && k-- > 0) t = t->next;
+    const auto k = static_cast<size_t>(Rand() % count);
+    Ship* t = k < listed ? byPlace[k] : nullptr;
     s->target = t;
     s->brain->target = t;
   }

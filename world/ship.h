@@ -4,11 +4,37 @@
 
 struct Ship;
 
+// A target: reads and assigns as a plain Ship*, and the ship it names keeps a list of
+// every link naming it, so that destroying a ship clears them without visiting the fleet.
+class TargetLink {
+ public:
+  TargetLink() = default;
+  TargetLink(const TargetLink&) = delete;
+  ~TargetLink() { Set(nullptr); }
+  TargetLink& operator=(Ship* ship) {
+    Set(ship);
+    return *this;
+  }
+  TargetLink& operator=(const TargetLink& other) {  // the target, not the links
+    Set(other.ship_);
+    return *this;
+  }
+  operator Ship*() const { return ship_; }
+  Ship* operator->() const { return ship_; }
+
+ private:
+  friend struct Ship;
+  void Set(Ship* ship);
+  Ship* ship_ = nullptr;
+  TargetLink* prev_ = nullptr;  // among the links naming ship_
+  TargetLink* next_ = nullptr;
+};
+
 enum PilotMode : int32_t { Inactive = 0, Attack = 1, BreakAway = 2 };
 
 struct PilotBrain {
   int32_t mode = Inactive;  // a PilotMode
-  Ship* target = nullptr;   // for a fleet ship the same as its ship's target; null when none
+  TargetLink target;        // for a fleet ship the same as its ship's target; null when none
 };
 
 struct Ship : SceneObject {
@@ -20,12 +46,13 @@ struct Ship : SceneObject {
   Ship(const Ship&) = delete;
   Ship& operator=(const Ship&) = delete;
 
-  float fireTimer = 0.0f;  // seconds since the ship last fired
-  float hull = 100.0f;     // hit points; destroyed once no longer above 0
-  float speed = 0.0f;      // world units per second along the forward axis
-  int aiControlled = 0;    // 1 for a fleet ship
-  Ship* target = nullptr;  // null when none
-  PilotBrain* brain;       // owned
+  float fireTimer = 0.0f;         // seconds since the ship last fired
+  float hull = 100.0f;            // hit points; destroyed once no longer above 0
+  float speed = 0.0f;             // world units per second along the forward axis
+  int aiControlled = 0;           // 1 for a fleet ship
+  TargetLink target;              // null when none
+  PilotBrain* brain;              // owned
+  TargetLink* namedBy = nullptr;  // the first of the targets (ships' and brains') naming this ship
   Ship* prev = nullptr;
   Ship* next = nullptr;
 };
@@ -39,6 +66,8 @@ struct ShipListHead {
 Ship* CreateShip();
 // Unlinks the ship, clears every target (ship and brain) that named it and frees it with its brain.
 void DestroyShip(Ship* ship);
+// Destroys every ship of ShipList in one pass, leaving it empty.
+void DestroyAllShips();
 // Moves the ship dt * speed along its forward axis.
 void AdvanceShip(Ship* ship, float dt);
 // Makes count fleet ships at random places, sharing model's mesh and materials (null:
