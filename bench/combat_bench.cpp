@@ -61,7 +61,13 @@ void BM_PilotsAndShipPass(benchmark::State& state) {
   state.counters["ships"] = static_cast<double>(state.range(0) + 1);
   ResetWorld();
 }
-BENCHMARK(BM_PilotsAndShipPass)->Arg(200)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PilotsAndShipPass)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // One whole combat frame (bolt pass, pilots, ship pass) once the bolts of the first
 // second are in flight.
@@ -89,7 +95,47 @@ void BM_CombatFrame(benchmark::State& state) {
   state.counters["bolts"] = bolts / frames;
   ResetWorld();
 }
-BENCHMARK(BM_CombatFrame)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombatFrame)->Arg(200)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Start-up of the fleet on an empty world: the player's ship, SpawnFleet and AssignTargets.
+void BM_FleetStartUp(benchmark::State& state) {
+  SceneObject* model = FleetModelForBench();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    BuildBattle(static_cast<int32_t>(state.range(0)), kSeed, model);
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    ResetWorld();
+  }
+  state.counters["ships"] = static_cast<double>(state.range(0) + 1);
+}
+BENCHMARK(BM_FleetStartUp)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Shut-down: every ship destroyed, each having a target and a brain target.
+void BM_FleetShutDown(benchmark::State& state) {
+  SceneObject* model = FleetModelForBench();
+  for (auto _ : state) {
+    BuildBattle(static_cast<int32_t>(state.range(0)), kSeed, model);
+    const auto start = std::chrono::steady_clock::now();
+    ResetWorld();
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  state.counters["ships"] = static_cast<double>(state.range(0) + 1);
+}
+BENCHMARK(BM_FleetShutDown)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The exact test of one bolt against one ship: the pre-test passes, the segment crosses
 // the model through its centre.
