@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "sim/simulation_step.h"
+#include "world/fnv1a.h"
 #include "world/game_state.h"
 #include "world/random.h"
 
@@ -11,18 +12,6 @@ namespace {
 
 constexpr float kPlayerHull = 65000.0f;
 constexpr float kPlayerSpeed = 4000.0f;
-
-struct Fnv1a {
-  uint64_t value = 14695981039346656037ull;
-  void Add(const void* data, size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) value = (value ^ bytes[i]) * 1099511628211ull;
-  }
-  template <typename T>
-  void Add(const T& v) {
-    Add(&v, sizeof v);
-  }
-};
 
 bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -73,24 +62,24 @@ void RunBattleFrames(int32_t frames, float dt, BattleSummary* summary) {
 uint64_t HashWorld() {
   Fnv1a h;
   for (const Ship* ship = ShipList.head; ship; ship = ship->next) {
-    h.Add(ship->id);
-    h.Add(ship->world);
-    h.Add(ship->position);
-    h.Add(ship->hull);
-    h.Add(ship->speed);
-    h.Add(ship->fireTimer);
-    h.Add(ship->visible);
-    h.Add(ship->brain->mode);
-    h.Add(ship->target ? ship->target->id : 0);
-    h.Add(ship->brain->target ? ship->brain->target->id : 0);
+    h.Value(ship->id);
+    h.Value(ship->world);
+    h.Value(ship->position);
+    h.Value(ship->hull);
+    h.Value(ship->speed);
+    h.Value(ship->fireTimer);
+    h.Value(ship->visible);
+    h.Value(ship->brain->mode);
+    h.Value(ship->target ? ship->target->id : 0);
+    h.Value(ship->brain->target ? ship->brain->target->id : 0);
   }
   for (const Bolt* bolt = BoltList.head; bolt; bolt = bolt->next) {
-    h.Add(bolt->world);
-    h.Add(bolt->position);
-    h.Add(bolt->age);
-    h.Add(bolt->visible);
+    h.Value(bolt->world);
+    h.Value(bolt->position);
+    h.Value(bolt->age);
+    h.Value(bolt->visible);
   }
-  return h.value;
+  return h.Get();
 }
 
 BattleSummary RunBattle(int32_t fleetShips, uint32_t seed, SceneObject* fleetModel, int32_t frames, float dt) {

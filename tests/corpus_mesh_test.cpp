@@ -14,25 +14,11 @@
 #include "platform/d3dx_mesh.h"
 #include "render/model_mesh.h"
 #include "support/test_support.h"
+#include "world/fnv1a.h"
 
 namespace {
 
-// FNV-1a, 64 bits: stable across builds and platforms.
-class Fingerprint {
- public:
-  void Bytes(const void* data, size_t size) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 0x100000001b3ull;
-  }
-  template <typename T>
-  void Value(const T& value) {
-    Bytes(&value, sizeof value);
-  }
-  uint64_t Get() const { return hash; }
-
- private:
-  uint64_t hash = 0xcbf29ce484222325ull;
-};
+using Fingerprint = Fnv1a;
 
 void AddGeometry(Fingerprint* print, const MeshGeometry& g, bool withVertices) {
   print->Value(g.fvf);
