@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/d3dx_mesh.h"
+#include "support/full_detail_pmesh.h"
 
 inline ID3DXPMesh* MakePlateMesh(float half, float depth) {
   constexpr DWORD fvf = D3DFVF_XYZ | D3DFVF_NORMAL;
@@ -19,15 +20,7 @@ inline ID3DXPMesh* MakePlateMesh(float half, float depth) {
   mesh->indices = {0, 1, 2, 0, 2, 3};
   mesh->attributes = {0, 0};
   mesh->SortFacesByAttribute();
-  ID3DXBuffer* adjacency = nullptr;
-  EXPECT_TRUE(SUCCEEDED(GenerateAdjacency(mesh, &adjacency)));
-  ID3DXPMesh* progressive = nullptr;
-  EXPECT_TRUE(SUCCEEDED(D3DXGeneratePMesh(mesh, static_cast<const DWORD*>(adjacency->GetBufferPointer()), nullptr,
-                                          nullptr, 1, D3DXMESHSIMP_VERTEX, &progressive)));
-  adjacency->Release();
-  mesh->Release();
-  if (progressive) progressive->SetNumVertices(0xFFFFFFFFu);
-  return progressive;
+  return ToFullDetailPMesh(mesh);
 }
 
 // Owns one plate for the length of a test; ships borrow it as fleet ships borrow FleetModel's.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/recording/recording_device.h"
+#include "support/full_detail_pmesh.h"
 #include "world/game_state.h"
 
 // A flat strip of quads in the z = 0 plane, two faces per quad, in the drawing's
@@ -39,16 +40,7 @@ inline ID3DXMesh* MakeStripMesh(IDirect3DDevice8* device, DWORD quads, DWORD att
 
 // The strip as a progressive mesh at full detail.
 inline ID3DXPMesh* MakeStripPMesh(IDirect3DDevice8* device, DWORD quads, DWORD attributeCount = 1) {
-  ID3DXMesh* mesh = MakeStripMesh(device, quads, attributeCount);
-  ID3DXBuffer* adjacency = nullptr;
-  EXPECT_TRUE(SUCCEEDED(GenerateAdjacency(mesh, &adjacency)));
-  ID3DXPMesh* progressive = nullptr;
-  EXPECT_TRUE(SUCCEEDED(D3DXGeneratePMesh(mesh, static_cast<const DWORD*>(adjacency->GetBufferPointer()), nullptr,
-                                          nullptr, 1, D3DXMESHSIMP_VERTEX, &progressive)));
-  adjacency->Release();
-  mesh->Release();
-  if (progressive) progressive->SetNumVertices(0xFFFFFFFF);
-  return progressive;
+  return ToFullDetailPMesh(MakeStripMesh(device, quads, attributeCount));
 }
 
 inline D3DMATERIAL8 Material(float r, float g, float b) {
