@@ -46,17 +46,33 @@ void BuildBattle(int32_t fleetShips, uint32_t seed, SceneObject* fleetModel) {
   AssignTargets(SpawnFleet(fleetShips, fleetModel));
 }
 
+BattleSummary StartBattleSummary() {
+  BattleSummary summary;
+  summary.fleetShipsAtStart = CountFleetShips();
+  return summary;
+}
+
 void RunBattleFrames(int32_t frames, float dt, BattleSummary* summary) {
   for (int32_t i = 0; i < frames; ++i) {
     StepSimulation(dt);
-    summary->boltsUpdated += FrameStats.boltsUpdated;
-    summary->lineSphereTests += FrameStats.LineSphereTests;
-    summary->lineObjectTests += FrameStats.LineObjectTests;
-    summary->lineObjectHits += FrameStats.LineObjectHits;
-    if (FrameStats.boltsUpdated > summary->mostBoltsInFlight) summary->mostBoltsInFlight = FrameStats.boltsUpdated;
-    if (summary->allFinite && !WorldIsFinite()) summary->allFinite = false;
+    CountBattleFrame(summary);
   }
-  summary->frames += frames;
+}
+
+void CountBattleFrame(BattleSummary* summary) {
+  summary->boltsUpdated += FrameStats.boltsUpdated;
+  summary->lineSphereTests += FrameStats.LineSphereTests;
+  summary->lineObjectTests += FrameStats.LineObjectTests;
+  summary->lineObjectHits += FrameStats.LineObjectHits;
+  if (FrameStats.boltsUpdated > summary->mostBoltsInFlight) summary->mostBoltsInFlight = FrameStats.boltsUpdated;
+  if (summary->allFinite && !WorldIsFinite()) summary->allFinite = false;
+  ++summary->frames;
+}
+
+void FinishBattleSummary(BattleSummary* summary) {
+  summary->fleetShipsLeft = CountFleetShips();
+  summary->boltsLeft = CountBolts();
+  summary->hash = HashWorld();
 }
 
 uint64_t HashWorld() {
@@ -83,13 +99,10 @@ uint64_t HashWorld() {
 }
 
 BattleSummary RunBattle(int32_t fleetShips, uint32_t seed, SceneObject* fleetModel, int32_t frames, float dt) {
-  BattleSummary summary;
   BuildBattle(fleetShips, seed, fleetModel);
-  summary.fleetShipsAtStart = CountFleetShips();
+  BattleSummary summary = StartBattleSummary();
   RunBattleFrames(frames, dt, &summary);
-  summary.fleetShipsLeft = CountFleetShips();
-  summary.boltsLeft = CountBolts();
-  summary.hash = HashWorld();
+  FinishBattleSummary(&summary);
   ResetWorld();
   return summary;
 }

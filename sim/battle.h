@@ -24,8 +24,15 @@ struct BattleSummary {
 // (null: ships without a mesh, which no bolt can hit). ShipCount and FleetModel are
 // neither read nor changed.
 void BuildBattle(int32_t fleetShips, uint32_t seed, SceneObject* fleetModel);
+// A summary of the battle just built: its fleet counted, nothing run yet.
+BattleSummary StartBattleSummary();
 // Runs frames of the simulation step at the fixed dt with no key held, adding to summary.
 void RunBattleFrames(int32_t frames, float dt, BattleSummary* summary);
+// Adds the frame the simulation step has just run to summary: its counters, and whether
+// every position stayed finite.
+void CountBattleFrame(BattleSummary* summary);
+// Writes the fleet ships and bolts left and the world's hash as they stand into summary.
+void FinishBattleSummary(BattleSummary* summary);
 // A hash of every ship and bolt: ids, poses, hulls, speeds, timers, modes, targets, ages.
 uint64_t HashWorld();
 // Builds, runs and summarises a battle, then empties the world again.

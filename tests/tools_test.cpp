@@ -43,6 +43,21 @@ const ToolCase kCases[] = {
     {"ModelshotShortHelp", "drovik-modelshot", "-h", 0, Usage::OnStdout, ""},
     {"ModelshotUnknownOption", "drovik-modelshot", "--size 3", 2, Usage::OnStderr, ""},
     {"ModelshotFourFolders", "drovik-modelshot", "a b c d", 2, Usage::OnStderr, ""},
+    {"BattleHelp", "drovik-battle", "--help", 0, Usage::OnStdout, ""},
+    {"BattleShortHelpAfterOptions", "drovik-battle", "--ships 3 -h", 0, Usage::OnStdout, ""},
+    {"BattleUnknownOption", "drovik-battle", "--ship 3", 2, Usage::OnStderr, ""},
+    {"BattleOperand", "drovik-battle", "falc.x", 2, Usage::OnStderr, ""},
+    {"BattleMissingValue", "drovik-battle", "--frames", 2, Usage::OnStderr, ""},
+    {"BattleNegativeShips", "drovik-battle", "--ships -1", 2, Usage::OnStderr, ""},
+    {"BattleShipsPastTheMaximum", "drovik-battle", "--ships 100001", 2, Usage::OnStderr, ""},
+    {"BattleShipsNotANumber", "drovik-battle", "--ships 12x", 2, Usage::OnStderr, ""},
+    {"BattleFramesPast32Bits", "drovik-battle", "--frames 2147483648", 2, Usage::OnStderr, ""},
+    {"BattleZeroDt", "drovik-battle", "--dt 0", 2, Usage::OnStderr, ""},
+    {"BattleDtPastASecond", "drovik-battle", "--dt 1.5", 2, Usage::OnStderr, ""},
+    {"BattleDtNotANumber", "drovik-battle", "--dt nan", 2, Usage::OnStderr, ""},
+    {"BattleSeedPast32Bits", "drovik-battle", "--seed 4294967296", 2, Usage::OnStderr, ""},
+    {"BattleEmptyModel", "drovik-battle", "--model ''", 2, Usage::OnStderr, ""},
+    {"BattleMissingModel", "drovik-battle", "--model none.x --frames 5", 1, Usage::None, ""},
 };
 
 std::string ReadText(const fs::path& path) {
