@@ -7,7 +7,7 @@
 #include "world/game_state.h"
 
 // Models are looked for in the working directory, then in the installed data
-// folder; a model's textures are looked for in the folder the model came from.
+// folder; the texture names of a model found there are taken relative to it.
 
 // Fills object (in its construction state) from a .x file; a failure leaves it
 // without a model and says on stderr which file and why.
