@@ -10,9 +10,10 @@ build=$(dirname "$PROGRAM") # the program is built at the top of its build folde
 prefix="$ARTIFACTS/prefix"
 cmake --install "$build" --prefix "$prefix" >"$ARTIFACTS/install.log" || fail "cmake --install failed"
 
-for file in games/drovik bin/drovik-xinfo share/games/drovik/falc.x share/games/drovik/falc.png \
+for file in games/drovik bin/drovik-xinfo bin/drovik-battle share/games/drovik/falc.x share/games/drovik/falc.png \
   share/games/drovik/ti.x share/games/drovik/bolt.x share/applications/drovik.desktop \
-  share/man/man6/drovik.6 share/man/man1/drovik-xinfo.1 share/doc/drovik/README.md share/doc/drovik/LICENSE; do
+  share/man/man6/drovik.6 share/man/man1/drovik-xinfo.1 share/man/man1/drovik-battle.1 \
+  share/doc/drovik/README.md share/doc/drovik/LICENSE; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 for size in 48 128 256; do
@@ -21,10 +22,15 @@ for size in 48 128 256; do
     fail "$icon is not a ${size}x$size picture with transparency"
 done
 desktop-file-validate "$prefix/share/applications/drovik.desktop" || fail "the menu entry does not validate"
-for page in man6/drovik.6 man1/drovik-xinfo.1; do
+for page in man6/drovik.6 man1/drovik-xinfo.1 man1/drovik-battle.1; do
   warnings=$(LC_ALL=C.UTF-8 man --warnings -l "$prefix/share/man/$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$page: $warnings"
 done
+
+# The headless battle, too, finds the installed fleet model from any folder.
+mkdir "$ARTIFACTS/empty"
+(cd "$ARTIFACTS/empty" && "$prefix/bin/drovik-battle" --ships 5 --frames 10 >"$ARTIFACTS/battle.out" 2>&1) ||
+  fail "the installed drovik-battle failed: $(cat "$ARTIFACTS/battle.out")"
 
 # The menu's command, found on the PATH as the desktop finds it.
 command=$(sed -n 's/^Exec=//p' "$prefix/share/applications/drovik.desktop")
