@@ -20,19 +20,30 @@ D3DFORMAT FormatOfPixels(Uint32 pixelFormat) {
   }
 }
 
-// Full screen: switch the display to the back buffer's size, as Direct3D does.
+// Full screen: switch the display to the back buffer's size, as Direct3D does. A
+// display without a mode of that size (a virtual screen has only its own) keeps
+// its mode, and the window becomes a borderless one of the back buffer's size in
+// the display's top-left corner, so that the picture still fills it.
 void EnterFullScreen(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters) {
+  const int display = SDL_GetWindowDisplayIndex(window);
   SDL_DisplayMode mode{};
   mode.w = static_cast<int>(parameters.BackBufferWidth);
   mode.h = static_cast<int>(parameters.BackBufferHeight);
   mode.refresh_rate = static_cast<int>(parameters.FullScreen_RefreshRateInHz);
   mode.format = parameters.BackBufferFormat == D3DFMT_R5G6B5 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
   SDL_DisplayMode closest{};
-  if (SDL_GetClosestDisplayMode(SDL_GetWindowDisplayIndex(window), &mode, &closest) != nullptr) {
+  if (SDL_GetClosestDisplayMode(display, &mode, &closest) != nullptr && closest.w == mode.w && closest.h == mode.h) {
     SDL_SetWindowDisplayMode(window, &closest);
+    SDL_SetWindowSize(window, mode.w, mode.h);
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+    return;
   }
+  SDL_Rect bounds{};
+  SDL_GetDisplayBounds(display, &bounds);
+  SDL_SetWindowBordered(window, SDL_FALSE);
   SDL_SetWindowSize(window, mode.w, mode.h);
-  SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+  SDL_SetWindowPosition(window, bounds.x, bounds.y);
+  SDL_RaiseWindow(window);
 }
 
 class SdlDirect3D final : public IDirect3D8 {

@@ -33,10 +33,7 @@ e2e_cleanup() {
     kill -KILL "$PROGRAM_PID" 2>/dev/null || true
     wait "$PROGRAM_PID" 2>/dev/null || true
   fi
-  if [ -n "$XVFB_PID" ]; then
-    kill "$XVFB_PID" 2>/dev/null || true
-    wait "$XVFB_PID" 2>/dev/null || true
-  fi
+  stop_xvfb
   if [ -n "$WORKDIR" ]; then
     cp "$WORKDIR"/stdout "$WORKDIR"/stderr "$ARTIFACTS"/ 2>/dev/null || true
     rm -rf "$WORKDIR"
@@ -67,6 +64,15 @@ start_xvfb() {
     sleep 0.1
   done
   fail "Xvfb gave no display number"
+}
+
+# Ends the X server of start_xvfb; a later start_xvfb starts a new one.
+stop_xvfb() {
+  if [ -n "$XVFB_PID" ]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""
+  fi
 }
 
 # A scratch working directory; "with-assets" copies the models and textures in.
