@@ -64,11 +64,14 @@ shot stopped2
 [ "$(scene_changes stopped1 stopped2)" -gt 0 ] || fail "with the pilots on, the stopped fleet did not move at all"
 
 # --- K switches the pilots off: the fleet stops steering and the scene stands still.
-# K flips the pilots in every frame it is down, so a press may flip them an even
-# number of times; press again until the scene stands.
+# K flips the pilots in every frame it is down, and how many frames a hold spans
+# is up to the frame rate, so each press is judged by what it did: let the bolts
+# in flight expire and see whether the scene stands; if it still moves, the press
+# flipped the pilots an even number of times and K goes down again. The holds
+# differ in length so that no frame rate gives an even count every time.
 frozen=no
-for attempt in 1 2 3 4 5 6; do
-  hold k 0.05
+for attempt in $(seq 20); do
+  hold k "$(printf '0.%03d' $((40 + attempt * 37 % 90)))"
   sleep 1.5 # bolts in flight expire after a second
   shot "k${attempt}a"
   sleep 1
@@ -79,7 +82,7 @@ for attempt in 1 2 3 4 5 6; do
     break
   fi
 done
-[ "$frozen" = yes ] || fail "K never stopped the fleet's steering"
+[ "$frozen" = yes ] || fail "K never stopped the fleet's steering in $attempt presses"
 
 # --- T: the target lines and the indicator move to the next target.
 shot before_t
@@ -121,19 +124,21 @@ for key in w s a d; do
   previous="turn_$key"
 done
 
-# --- Tab throttles up: the view keeps changing as the ship flies; Left Shift
-# throttles down to a standstill and the view stands again.
+# --- Tab throttles up: the ship flies, so the Distance line to the standing
+# target keeps changing whatever is in view; Left Shift throttles down to a
+# standstill and the line and the view stand again.
 hold Tab 0.5
 shot flying1
 sleep 0.5
 shot flying2
-[ "$(scene_changes flying1 flying2)" -gt 0 ] || fail "after Tab the view did not change: the ship is not flying"
+[ "$(line_changes flying1 flying2 3)" -gt 0 ] || fail "after Tab the Distance line did not change: the ship is not flying"
 hold Shift_L 1.5
 sleep 0.3
 shot braked1
 sleep 0.5
 shot braked2
-[ "$(scene_changes braked1 braked2)" -eq 0 ] || fail "after Left Shift the ship still flies"
+[ "$(line_changes braked1 braked2 3)" -eq 0 ] || fail "after Left Shift the Distance line still changes: the ship still flies"
+[ "$(scene_changes braked1 braked2)" -eq 0 ] || fail "after Left Shift the view still changes"
 
 # --- Left Control fires: bolts appear in the scene and in the bolt count. A
 # bolt flies straight away from the eye, so it shows as more than a dot only in
