@@ -1,9 +1,9 @@
 #pragma once
 // Asserts for the code's own contracts: a broken list link, an index outside its
 // range, a count that must not be 0. They catch our bugs; outside data (a model file,
-// the configuration) never reaches one but gets the outcome its rules give. On in every
-// build but a release one (Release and MinSizeRel define DROVIK_NO_ASSERTS); a broken
-// contract names itself on stderr and aborts.
+// the configuration) never reaches one but gets the outcome its rules give. On in the
+// Debug and RelWithDebInfo builds of the tests and CI; release builds define
+// DROVIK_NO_ASSERTS. A broken contract names itself on stderr and aborts.
 #include <cstdio>
 #include <cstdlib>
 
