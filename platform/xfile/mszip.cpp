@@ -1,15 +1,17 @@
 #include "platform/xfile/mszip.h"
 
-#include <zlib.h>
-
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 #include "platform/little_endian.h"
+#include "platform/xfile/inflate.h"
 
 namespace {
 
-constexpr size_t kWindow = 32768;
 // Unpacked files larger than this are refused rather than risked in memory.
 constexpr uint64_t kMaxUnpacked = uint64_t{1} << 30;
 
@@ -18,39 +20,50 @@ bool Fail(std::string* reason, const char* text) {
   return false;
 }
 
-// One raw inflate stream, reset for every block.
-class Inflater {
- public:
-  Inflater() { ready = inflateInit2(&stream, -MAX_WBITS) == Z_OK; }
-  ~Inflater() {
-    if (ready) inflateEnd(&stream);
+// Writes a block's plain bytes into place and lists its marks, each as its place in
+// the block (high half) and its byte of the history (low half).
+void Narrow(const uint16_t* values, size_t count, uint8_t* to, std::vector<uint32_t>* marks) {
+  constexpr size_t kRun = 32;
+  constexpr uint64_t kHigh = 0xFF00FF00FF00FF00ull;  // the high byte of four values
+  size_t i = 0;
+  for (; i + kRun <= count; i += kRun) {
+    uint64_t any = 0;
+    for (size_t k = 0; k < kRun; k += 4) {
+      uint64_t four;
+      std::memcpy(&four, values + i + k, 8);
+      any |= four;
+    }
+    if ((any & kHigh) == 0) {
+      for (size_t k = 0; k < kRun; ++k) to[i + k] = static_cast<uint8_t>(values[i + k]);
+      continue;
+    }
+    for (size_t k = i; k < i + kRun; ++k) {
+      if (values[k] < kHistoryBase) {
+        to[k] = static_cast<uint8_t>(values[k]);
+      } else {
+        marks->push_back(static_cast<uint32_t>(k) << 16 | (values[k] - kHistoryBase));
+      }
+    }
   }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
-
-  bool Ready() const { return ready; }
-
-  // Inflates one block to exactly `outSize` bytes, with `dictionary` as the history.
-  bool Block(const uint8_t* in, size_t inSize, const uint8_t* dictionary, size_t dictionarySize, uint8_t* out,
-             size_t outSize) {
-    if (inflateReset(&stream) != Z_OK) return false;
-    if (dictionarySize > 0 && inflateSetDictionary(&stream, dictionary, static_cast<uInt>(dictionarySize)) != Z_OK)
-      return false;
-    stream.next_in = const_cast<Bytef*>(in);
-    stream.avail_in = static_cast<uInt>(inSize);
-    stream.next_out = out;
-    stream.avail_out = static_cast<uInt>(outSize);
-    const int result = inflate(&stream, Z_FINISH);
-    if (stream.avail_out != 0) return false;
-    // A block that fills its stated size is complete even if its writer left
-    // the final-block bit off.
-    return result == Z_STREAM_END || result == Z_OK || result == Z_BUF_ERROR;
+  for (; i < count; ++i) {
+    if (values[i] < kHistoryBase) {
+      to[i] = static_cast<uint8_t>(values[i]);
+    } else {
+      marks->push_back(static_cast<uint32_t>(i) << 16 | (values[i] - kHistoryBase));
+    }
   }
+}
 
- private:
-  z_stream stream{};
-  bool ready = false;
-};
+// Fills a block's marks from the bytes before it, all of which are final by now;
+// false for a mark before the start of the data.
+bool FillInHistory(const std::vector<uint32_t>& marks, uint8_t* out, size_t start) {
+  for (const uint32_t mark : marks) {
+    const size_t back = kInflateWindow - (mark & 0xFFFFu);  // 1 to 32768 bytes before the block
+    if (back > start) return false;
+    out[start + (mark >> 16)] = out[start - back];
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -73,7 +86,7 @@ bool InflateMsZip(const uint8_t* data, size_t size, std::vector<uint8_t>* out, s
   if (expected > kMaxUnpacked) return Fail(reason, "compressed file states an unpacked size too large to load");
 
   // The chain of block headers first, so the output is one buffer of the size the
-  // blocks can really fill, each block inflated straight into its place.
+  // blocks can really fill.
   std::vector<BlockHeader> blocks;
   uint64_t total = 0;
   for (size_t at = 4; total < expected;) {
@@ -90,20 +103,58 @@ bool InflateMsZip(const uint8_t* data, size_t size, std::vector<uint8_t>* out, s
     at += b.packed;
   }
 
-  Inflater inflater;
-  if (!inflater.Ready()) return Fail(reason, "inflate could not start");
-  out->resize(static_cast<size_t>(total));
+  // Every block is decoded on its own, on several threads, its plain bytes put in
+  // place and its references to the history before it listed; those are filled in
+  // block by block, in order, as the blocks come in.
+  std::vector<size_t> begin(blocks.size() + 1, 0);
+  std::vector<const uint8_t*> input(blocks.size());
   const uint8_t* in = data + 4;
-  size_t done = 0;
-  for (const BlockHeader& b : blocks) {
-    in += 6;  // header and "CK"
-    const size_t history = std::min(done, kWindow);
-    if (!inflater.Block(in, b.packed, out->data() + done - history, history, out->data() + done, b.unpacked)) {
-      out->clear();
-      return Fail(reason, "compressed block is not valid deflate data");
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    input[i] = in + 6;  // after the header and "CK"
+    in += 6 + blocks[i].packed;
+    begin[i + 1] = begin[i] + blocks[i].unpacked;
+  }
+  out->resize(static_cast<size_t>(total));
+  std::vector<std::vector<uint32_t>> marks(blocks.size());
+  enum : uint8_t { kPending, kDecoded, kCorrupt };
+  std::unique_ptr<std::atomic<uint8_t>[]> state(new std::atomic<uint8_t>[blocks.size()]);
+  for (size_t i = 0; i < blocks.size(); ++i) state[i].store(kPending, std::memory_order_relaxed);
+  std::atomic<size_t> next{0};
+  std::atomic<bool> stop{false};
+  auto decode = [&] {
+    std::vector<uint16_t> values(0xFFFF);  // one block's worth
+    while (!stop.load(std::memory_order_relaxed)) {
+      const size_t i = next.fetch_add(1);
+      if (i >= blocks.size()) return;
+      const bool good = InflateWithoutHistory(input[i], blocks[i].packed, values.data(), blocks[i].unpacked);
+      if (good) Narrow(values.data(), blocks[i].unpacked, out->data() + begin[i], &marks[i]);
+      state[i].store(good ? kDecoded : kCorrupt, std::memory_order_release);
     }
-    in += b.packed;
-    done += b.unpacked;
+  };
+  const size_t threads = std::min<size_t>({std::thread::hardware_concurrency(), 8, blocks.size() / 4});
+  std::vector<std::thread> workers;
+  try {
+    for (size_t t = 0; t < threads; ++t) workers.emplace_back(decode);
+  } catch (const std::system_error&) {
+    // Fewer threads, or none: what is left is decoded here.
+  }
+  bool ok = true;
+  for (size_t i = 0; i < blocks.size() && ok; ++i) {
+    uint8_t s;
+    while ((s = state[i].load(std::memory_order_acquire)) == kPending) {
+      if (workers.empty()) {
+        decode();  // alone: this thread decodes everything first
+      } else {
+        std::this_thread::yield();
+      }
+    }
+    ok = s == kDecoded && FillInHistory(marks[i], out->data(), begin[i]);
+  }
+  stop = true;
+  for (std::thread& w : workers) w.join();
+  if (!ok) {
+    out->clear();
+    return Fail(reason, "compressed block is not valid deflate data");
   }
   return true;
 }
