@@ -11,6 +11,7 @@
 #include "platform/d3dx_mesh.h"
 #include "platform/mesh/fvf_layout.h"
 #include "platform/xfile/load.h"
+#include "platform/xfile/mszip.h"
 #include "platform/xfile/parser.h"
 #include "support/test_support.h"
 
@@ -871,6 +872,94 @@ TEST(XFileLoad, AFileNameIsFoundLikeATextureName) {
   WorkingDir cwd(dir.path());
   EXPECT_TRUE(LoadFile("models\\tri.x")->Ok());
   EXPECT_TRUE(LoadFile(".\\Models\\Tri.X")->Ok());
+}
+
+// ---------------------------------------------------------------------------
+// MSZip unpacking, on streams packed by zlib (raw deflate, 32 KB window)
+
+std::vector<uint8_t> FromHex(const char* hex) {
+  std::vector<uint8_t> bytes;
+  for (const char* c = hex; c[0] && c[1]; c += 2)
+    bytes.push_back(static_cast<uint8_t>(std::stoi(std::string(c, 2), nullptr, 16)));
+  return bytes;
+}
+
+const char kMeshA[] = "Mesh tri { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,2;; } ";
+const char kMeshB[] = "Mesh two { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,2;; } ";
+
+// The 800 bytes of the dynamic-code case: forty lines of numbers.
+std::string NumberLines() {
+  std::string text;
+  char line[64];
+  for (int i = 0; i < 40; ++i) {
+    std::snprintf(line, sizeof line, "%d.%03d;%d.%03d;%d.%03d;,\n", i % 7, (i * 37) % 1000, i % 5, (i * 91) % 1000,
+                  i % 3, (i * 13) % 1000);
+    text += line;
+  }
+  return text;
+}
+
+struct PackedCase {
+  const char* name;
+  const char* hex;       // the bytes after the 16-byte file header
+  std::string unpacked;  // empty: the stream must be refused
+};
+
+TEST(MsZip, UnpacksEveryKindOfDeflateBlockAndRefusesBrokenOnes) {
+  const PackedCase cases[] = {
+      {"fixed codes",
+       "5700000047002e00434bf34d2dce502829ca54a85630b65630d033b086611d0543141e888489582b185a03d51be818ea180139b50a00",
+       kMeshA},
+      {"stored block",
+       "5700000047004e00434b014700b8ff4d65736820747269207b20333b20302e303b302e303b302e303b2c20312e303b302e303b302e303b2"
+       "c"
+       "20302e303b312e303b302e303b3b20313b20333b302c312c323b3b207d20",
+       kMeshA},
+      {"dynamic codes",
+       "3003000020036801434b4d92398e20310c03f379cba2a183bad0ffffd7886a60b08902c3b4ab6cca2322affc37fffde8235eefce514ef55"
+       "d"
+       "b3470aaf3ddab6532c77cd1f557dfdb172667d760d8fa25f3c9e60366cd76253b13b10c16cc6aee56366bb2390cc56ef9a3c16b33bf2ef7"
+       "6"
+       "b2d8e4de51d6bc5d702ceebe77b4ce6655eb58bc68302a9b55976381dc49a2ccc28f05a0878c311b792c687a683bb339c7124a0ffbb3264"
+       "b"
+       "043d3c3975e25862e8813d6959a58f258d1e81da69a6c792498ff4deac398ea5841eb5bb378b3a96023dda84d99463a9a2c7ec6bcbbd365"
+       "9"
+       "5acf4378bb751e4b073d649cd99963e9a6873648ae762c637127c566dde2582679922f25dfb78f65861e886236f458c4e911fbcb7abf7c7"
+       "d"
+       "297aa473b7571d8b2a3dca397de4eb0be8d1c65e41fceb4bd36394bd82e6b1f0cdd643d82bd87c7d097ac8b057807d7d99fb898ea38c637"
+       "1"
+       "bf1729f60ad95f5ff2c892b7f3afc902a10782bdc2e0eb0be81160af42e8f10b",
+       NumberLines()},
+      // The second block is packed against the first as its history.
+      {"history across blocks",
+       "9e00000047002e00434bf34d2dce502829ca54a85630b65630d033b086611d0543141e888489582b185a03d51be818ea180139b50a00470"
+       "00b00434bf3051b539e4fa13100",
+       std::string(kMeshA) + kMeshB},
+      // A writer may leave the final-block bit off: the stated size ends the block.
+      {"no final block",
+       "5700000047003300434bf24d2dce502829ca54a85630b65630d033b086611d0543141e888489582b185a03d51be818ea180139b50a00000"
+       "000ffff",
+       kMeshA},
+      {"history before the data", "5700000047000b00434bf3051b539e4fa13100", ""},
+      {"block type 3", "5700000047000400434b0700", ""},
+      {"stored length against its complement", "5700000047000700434b014700b8fe", ""},
+      {"stream shorter than the stated size", "5700000047000b00434bf34d2dce502829ca5400", ""},
+  };
+  for (const PackedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> packed = FromHex(c.hex);
+    std::vector<uint8_t> out;
+    std::string reason;
+    const bool ok = InflateMsZip(packed.data(), packed.size(), &out, &reason);
+    if (c.unpacked.empty()) {
+      EXPECT_FALSE(ok);
+      EXPECT_FALSE(reason.empty());
+      EXPECT_TRUE(out.empty());
+    } else {
+      ASSERT_TRUE(ok) << reason;
+      EXPECT_EQ(std::string(out.begin(), out.end()), c.unpacked);
+    }
+  }
 }
 
 }  // namespace
