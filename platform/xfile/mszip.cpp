@@ -21,37 +21,34 @@ bool Fail(std::string* reason, const char* text) {
 }
 
 // Writes a block's plain bytes into place and lists its marks, each as its place in
-// the block (high half) and its byte of the history (low half).
-void Narrow(const uint16_t* values, size_t count, uint8_t* to, std::vector<uint32_t>* marks) {
+// the block (high half) and its byte of the history (low half). `marks` has room
+// for `count`; returns how many it holds.
+size_t Narrow(const uint16_t* values, size_t count, uint8_t* to, uint32_t* marks) {
   constexpr size_t kRun = 32;
   constexpr uint64_t kHigh = 0xFF00FF00FF00FF00ull;  // the high byte of four values
-  size_t i = 0;
-  for (; i + kRun <= count; i += kRun) {
-    uint64_t any = 0;
-    for (size_t k = 0; k < kRun; k += 4) {
-      uint64_t four;
-      std::memcpy(&four, values + i + k, 8);
-      any |= four;
-    }
-    if ((any & kHigh) == 0) {
-      for (size_t k = 0; k < kRun; ++k) to[i + k] = static_cast<uint8_t>(values[i + k]);
-      continue;
-    }
-    for (size_t k = i; k < i + kRun; ++k) {
-      if (values[k] < kHistoryBase) {
-        to[k] = static_cast<uint8_t>(values[k]);
-      } else {
-        marks->push_back(static_cast<uint32_t>(k) << 16 | (values[k] - kHistoryBase));
+  size_t found = 0;
+  for (size_t i = 0; i < count; i += kRun) {
+    const size_t n = std::min(kRun, count - i);
+    if (n == kRun) {
+      uint64_t any = 0;
+      for (size_t k = 0; k < kRun; k += 4) {
+        uint64_t four;
+        std::memcpy(&four, values + i + k, 8);
+        any |= four;
+      }
+      if ((any & kHigh) == 0) {
+        for (size_t k = 0; k < kRun; ++k) to[i + k] = static_cast<uint8_t>(values[i + k]);
+        continue;
       }
     }
-  }
-  for (; i < count; ++i) {
-    if (values[i] < kHistoryBase) {
-      to[i] = static_cast<uint8_t>(values[i]);
-    } else {
-      marks->push_back(static_cast<uint32_t>(i) << 16 | (values[i] - kHistoryBase));
+    for (size_t k = i; k < i + n; ++k) {
+      const uint16_t v = values[k];
+      to[k] = static_cast<uint8_t>(v);  // a mark's byte is overwritten when it is filled in
+      marks[found] = static_cast<uint32_t>(k) << 16 | static_cast<uint16_t>(v - kHistoryBase);
+      found += v >= kHistoryBase;
     }
   }
+  return found;
 }
 
 // Fills a block's marks from the bytes before it, all of which are final by now;
@@ -123,11 +120,15 @@ bool InflateMsZip(const uint8_t* data, size_t size, std::vector<uint8_t>* out, s
   std::atomic<bool> stop{false};
   auto decode = [&] {
     std::vector<uint16_t> values(0xFFFF);  // one block's worth
+    std::vector<uint32_t> found(0xFFFF);
     while (!stop.load(std::memory_order_relaxed)) {
       const size_t i = next.fetch_add(1);
       if (i >= blocks.size()) return;
       const bool good = InflateWithoutHistory(input[i], blocks[i].packed, values.data(), blocks[i].unpacked);
-      if (good) Narrow(values.data(), blocks[i].unpacked, out->data() + begin[i], &marks[i]);
+      if (good) {
+        const size_t n = Narrow(values.data(), blocks[i].unpacked, out->data() + begin[i], found.data());
+        marks[i].assign(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(n));
+      }
       state[i].store(good ? kDecoded : kCorrupt, std::memory_order_release);
     }
   };
