@@ -284,4 +284,59 @@ TEST(GenerateAdjacency, JoinsFacesAcrossSplitVerticesAtOnePosition) {
   mesh->Release();
 }
 
+struct AdjacencyCase {
+  const char* name;
+  std::vector<Vec3> positions;
+  std::vector<uint32_t> indices;
+  std::vector<DWORD> expected;  // three per face
+};
+
+// A fan of `n` triangles around the origin, closed: the centre has n edges, more
+// than a vertex usually has, and each spoke is shared by the triangles beside it.
+AdjacencyCase Fan(uint32_t n) {
+  AdjacencyCase c{"closed fan of 40", {{0, 0, 0}}, {}, {}};
+  for (uint32_t k = 0; k < n; ++k) {
+    const float angle = 6.2831853f * static_cast<float>(k) / static_cast<float>(n);
+    c.positions.push_back({std::cos(angle), std::sin(angle), 0});
+  }
+  for (uint32_t k = 0; k < n; ++k) {
+    c.indices.insert(c.indices.end(), {0, 1 + k, 1 + (k + 1) % n});
+    c.expected.insert(c.expected.end(), {(k + n - 1) % n, 0xFFFFFFFFu, (k + 1) % n});
+  }
+  return c;
+}
+
+TEST(GenerateAdjacency, PairsTheFacesAroundEachEdge) {
+  const DWORD none = 0xFFFFFFFFu;
+  const AdjacencyCase cases[] = {
+      {"faces without an edge",
+       {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}},
+       {0, 1, 0, 2, 2, 2},
+       {none, none, none, none, none, none}},
+      // Three faces on the edge 0-1: the one wound the other way pairs with the first.
+      {"three faces on one edge",
+       {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}},
+       {0, 1, 2, 0, 1, 3, 1, 0, 4},
+       {2, none, none, none, none, none, 0, none, none}},
+      // Two faces of the same winding still pair when nothing else shares their edge.
+      {"same winding",
+       {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}},
+       {0, 1, 2, 0, 1, 3},
+       {1, none, none, 0, none, none}},
+      Fan(40),
+  };
+  for (const AdjacencyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Vertex> vertices;
+    for (const Vec3& p : c.positions) vertices.push_back({p});
+    ID3DXMesh* mesh = MakeMesh(D3DFVF_XYZ, vertices, c.indices);
+    ID3DXBuffer* adjacency = nullptr;
+    ASSERT_EQ(GenerateAdjacency(mesh, &adjacency), S_OK);
+    const DWORD* a = static_cast<const DWORD*>(adjacency->GetBufferPointer());
+    EXPECT_EQ(std::vector<DWORD>(a, a + c.indices.size()), c.expected);
+    adjacency->Release();
+    mesh->Release();
+  }
+}
+
 }  // namespace

@@ -114,6 +114,7 @@ HRESULT GenerateAdjacency(ID3DXMesh* mesh, ID3DXBuffer** adjacency) {
   DWORD* out = static_cast<DWORD*>(buffer->GetBufferPointer());
   std::fill_n(out, size_t{faces} * 3, kNone);
   for (uint32_t v = 0; v < vertexCount; ++v) {
+    if (start[v] == start[v + 1]) continue;  // also when no face has an edge at all
     HalfEdge* first = edges.data() + start[v];
     HalfEdge* last = edges.data() + start[v + 1];
     // Few edges leave most vertices: an insertion sort by the other end keeps slot order.
