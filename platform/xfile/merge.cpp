@@ -40,7 +40,6 @@ class Numbers {
     *out = static_cast<float>(values[at++]);
     return true;
   }
-  bool Vector(Vec3* out) { return Float(&out->x) && Float(&out->y) && Float(&out->z); }
   bool Count(uint32_t* out) {
     if (at >= values.size()) return false;
     const double v = values[at++];
@@ -50,6 +49,13 @@ class Numbers {
   }
   // A count of items of `width` numbers each that the rest of the data can hold.
   bool CountOf(uint32_t* out, size_t width) { return Count(out) && uint64_t{*out} * width <= values.size() - at; }
+  // Vectors that a CountOf of width 3 or more has found room for.
+  void Vectors(Vec3* out, size_t count) {
+    const double* v = values.data() + at;
+    for (size_t i = 0; i < count; ++i, v += 3)
+      out[i] = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+    at += count * 3;
+  }
 
  private:
   const std::vector<double>& values;
@@ -233,7 +239,7 @@ class Merger {
     uint32_t vertexCount = 0;
     if (!n.CountOf(&vertexCount, 3)) return Bad(mesh, "vertex count exceeds the vertices given");
     std::vector<Vec3> positions(vertexCount);
-    for (Vec3& p : positions) n.Vector(&p);
+    n.Vectors(positions.data(), vertexCount);
     Polygons faces;
     if (!ReadPolygons(&n, vertexCount, &faces)) return Bad(mesh, "faces are malformed or index past the vertices");
     const size_t faceCount = faces.start.size() - 1;
@@ -247,7 +253,7 @@ class Merger {
       uint32_t normalCount = 0;
       if (!nn.CountOf(&normalCount, 3)) return Bad(*normalData, "normal count exceeds the normals given");
       normals.resize(normalCount);
-      for (Vec3& v : normals) nn.Vector(&v);
+      nn.Vectors(normals.data(), normalCount);
       if (!ReadPolygons(&nn, normalCount, &normalFaces))
         return Bad(*normalData, "faces are malformed or index past the normals");
       if (normalFaces.start.size() - 1 != faceCount) return Bad(*normalData, "face count differs from the mesh's");
@@ -288,11 +294,17 @@ class Merger {
     const size_t base = out.positions.size();
     if (base + uint64_t{vertexCount} + faces.corners.size() > kMaxVertices) return Bad(mesh, "too many vertices");
     // Every vertex gets every component; Run() drops those no mesh had.
-    for (uint32_t v = 0; v < vertexCount; ++v) {
-      out.positions.push_back(positions[v]);
-      out.normals.push_back(Vec3{});
-      out.uvs.push_back(uvs.empty() ? std::array<float, 2>{0.0f, 0.0f} : uvs[v]);
-      out.colors.push_back(colors.empty() ? 0xFFFFFFFFu : colors[v]);
+    out.positions.insert(out.positions.end(), positions.begin(), positions.end());
+    out.normals.resize(base + vertexCount);
+    if (uvs.empty()) {
+      out.uvs.resize(base + vertexCount, {0.0f, 0.0f});
+    } else {
+      out.uvs.insert(out.uvs.end(), uvs.begin(), uvs.end());
+    }
+    if (colors.empty()) {
+      out.colors.resize(base + vertexCount, 0xFFFFFFFFu);
+    } else {
+      out.colors.insert(out.colors.end(), colors.begin(), colors.end());
     }
 
     std::vector<uint32_t> corner(faces.corners);  // output vertex of each corner
