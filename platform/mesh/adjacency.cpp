@@ -1,6 +1,6 @@
 // Face adjacency in time linear in the faces: positions are joined through a hash
-// table and half-edges are grouped by their lower vertex with a counting sort, so no
-// comparison sort runs over the whole mesh.
+// table and half-edges are grouped by their lower vertex with a counting sort, then
+// by their upper vertex through a table stamped per group; nothing is sorted.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -53,30 +53,33 @@ std::vector<uint32_t> Representatives(const ID3DXMesh& mesh, const FvfLayout& la
   return rep;
 }
 
-struct HalfEdge {
-  uint32_t high;
-  uint32_t slot;  // face * 3 + edge
-  bool reversed;
-};
+// A half-edge as its upper vertex (high half) and its slot, face * 3 + edge (low half).
+using HalfEdge = uint64_t;
+uint32_t SlotOf(HalfEdge e) { return static_cast<uint32_t>(e); }
+uint32_t HighOf(HalfEdge e) { return static_cast<uint32_t>(e >> 32); }
 
 // Pairs the faces around one edge, given in slot order: faces of opposite winding
-// first (a consistent surface), then whatever is left.
-void PairAroundEdge(const HalfEdge* edges, size_t count, DWORD* out) {
+// first (a consistent surface), then whatever is left. `reversed` tells a slot's winding.
+template <typename Reversed>
+void PairAroundEdge(const HalfEdge* edges, size_t count, DWORD* out, Reversed&& reversed) {
   if (count == 2) {
-    if (edges[0].slot / 3 != edges[1].slot / 3) {
-      out[edges[0].slot] = edges[1].slot / 3;
-      out[edges[1].slot] = edges[0].slot / 3;
+    const uint32_t a = SlotOf(edges[0]), b = SlotOf(edges[1]);
+    if (a / 3 != b / 3) {
+      out[a] = b / 3;
+      out[b] = a / 3;
     }
     return;
   }
   for (int pass = 0; pass < 2; ++pass)
     for (size_t i = 0; i < count; ++i) {
-      if (out[edges[i].slot] != kNone) continue;
+      const uint32_t a = SlotOf(edges[i]);
+      if (out[a] != kNone) continue;
       for (size_t j = i + 1; j < count; ++j) {
-        const bool fits = pass == 1 || edges[i].reversed != edges[j].reversed;
-        if (!fits || out[edges[j].slot] != kNone || edges[i].slot / 3 == edges[j].slot / 3) continue;
-        out[edges[i].slot] = edges[j].slot / 3;
-        out[edges[j].slot] = edges[i].slot / 3;
+        const uint32_t b = SlotOf(edges[j]);
+        const bool fits = pass == 1 || reversed(a) != reversed(b);
+        if (!fits || out[b] != kNone || a / 3 == b / 3) continue;
+        out[a] = b / 3;
+        out[b] = a / 3;
         break;
       }
     }
@@ -107,32 +110,45 @@ HRESULT GenerateAdjacency(ID3DXMesh* mesh, ID3DXBuffer** adjacency) {
   std::vector<uint32_t> fill(start.begin(), start.end() - 1);
   for (size_t corner = 0; corner < size_t{faces} * 3; ++corner) {
     const uint32_t a = rep[indices[corner]], b = rep[indices[corner % 3 == 2 ? corner - 2 : corner + 1]];
-    if (a != b) edges[fill[std::min(a, b)]++] = {std::max(a, b), static_cast<uint32_t>(corner), a > b};
+    if (a != b) edges[fill[std::min(a, b)]++] = uint64_t{std::max(a, b)} << 32 | corner;
   }
+  auto reversed = [&](uint32_t slot) { return rep[indices[slot]] > rep[indices[slot % 3 == 2 ? slot - 2 : slot + 1]]; };
 
   auto* buffer = new ID3DXBuffer(size_t{faces} * 3 * sizeof(DWORD));
   DWORD* out = static_cast<DWORD*>(buffer->GetBufferPointer());
   std::fill_n(out, size_t{faces} * 3, kNone);
+  // In each bucket, already in slot order, the half-edges of one upper vertex are
+  // the faces around one edge: counted first, then paired, two at once in the common case.
+  std::vector<uint32_t> seenIn(vertexCount, kNone), count(vertexCount), first(vertexCount);
   for (uint32_t v = 0; v < vertexCount; ++v) {
-    if (start[v] == start[v + 1]) continue;  // also when no face has an edge at all
-    HalfEdge* first = edges.data() + start[v];
-    HalfEdge* last = edges.data() + start[v + 1];
-    // Few edges leave most vertices: an insertion sort by the other end keeps slot order.
-    if (last - first > 32) {
-      std::stable_sort(first, last, [](const HalfEdge& x, const HalfEdge& y) { return x.high < y.high; });
-    } else {
-      for (HalfEdge* i = first + 1; i < last; ++i) {
-        const HalfEdge e = *i;
-        HalfEdge* j = i;
-        for (; j > first && (j - 1)->high > e.high; --j) *j = *(j - 1);
-        *j = e;
+    const uint32_t begin = start[v], end = start[v + 1];
+    bool crowded = false;  // some edge has more than two faces
+    for (uint32_t i = begin; i < end; ++i) {
+      const uint32_t h = HighOf(edges[i]);
+      if (seenIn[h] != v) {
+        seenIn[h] = v;
+        count[h] = 0;
+        first[h] = i;
       }
+      if (++count[h] > 2) crowded = true;
     }
-    for (HalfEdge* i = first; i < last;) {
-      HalfEdge* end = i + 1;
-      while (end < last && end->high == i->high) ++end;
-      PairAroundEdge(i, static_cast<size_t>(end - i), out);
-      i = end;
+    if (crowded) {
+      // Rare: the bucket sorted by edge, then slot, puts each edge's faces side by side.
+      std::sort(edges.begin() + begin, edges.begin() + end);
+      for (uint32_t i = begin; i < end;) {
+        uint32_t run = i + 1;
+        while (run < end && HighOf(edges[run]) == HighOf(edges[i])) ++run;
+        PairAroundEdge(edges.data() + i, run - i, out, reversed);
+        i = run;
+      }
+      continue;
+    }
+    for (uint32_t i = begin; i < end; ++i) {
+      const uint32_t h = HighOf(edges[i]);
+      if (count[h] == 2 && first[h] != i) {
+        const HalfEdge pair[2] = {edges[first[h]], edges[i]};
+        PairAroundEdge(pair, 2, out, reversed);
+      }
     }
   }
   *adjacency = buffer;
