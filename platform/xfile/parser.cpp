@@ -63,7 +63,7 @@ bool IsSeparator(const XToken& t) { return t.kind == XTokenKind::kSemicolon || t
 bool IsIntegerType(XPrimitive p) { return p != XPrimitive::kFloat && p != XPrimitive::kDouble; }
 
 // The value of a text number token as a member of `type`; false when it does not fit.
-bool ConvertTextNumber(XPrimitive type, std::string_view text, double* value) {
+inline bool ConvertTextNumber(XPrimitive type, std::string_view text, double* value) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   if (*begin == '+') ++begin;
@@ -323,9 +323,10 @@ bool Parser::ParseMembers(const XTemplate& type, XDataObject* object, int typeDe
     uint64_t count = 1;
     for (const XArrayDimension& d : member.dimensions) {
       const uint64_t size = d.member >= 0 ? scalars[d.member] : d.fixed;
-      if (size != 0 && count > budget / size)
+      uint64_t total = 0;
+      if (__builtin_mul_overflow(count, size, &total) || total > budget)
         return Error(tokens.Peek().offset, "array of member '" + member.name + "' is too large");
-      count *= size;
+      count = total;
     }
     const XTemplate* nested = nullptr;
     if (member.Nested()) {
@@ -412,9 +413,15 @@ bool Parser::ReadNumber(XPrimitive type, double* value) {
     return true;
   }
 
+  // The value and its separators straight from the text when they are plain.
+  const bool integers = IsIntegerType(type);
+  if (tokens.TextNumberRun(1, [&](std::string_view text, bool fraction) {
+        return !(fraction && integers) && ConvertTextNumber(type, text, value);
+      }) == 1)
+    return true;
   const XToken& t = tokens.Peek();
   if (t.kind != XTokenKind::kInteger && t.kind != XTokenKind::kFloat) return Unexpected(t, "a number");
-  if (t.kind == XTokenKind::kFloat && IsIntegerType(type)) return Error(t.offset, "expected an integer");
+  if (t.kind == XTokenKind::kFloat && integers) return Error(t.offset, "expected an integer");
   if (!ConvertTextNumber(type, t.text, value)) return Error(t.offset, "number out of range");
   tokens.Skip();
   return TextSeparators();
