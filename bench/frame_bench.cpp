@@ -134,4 +134,26 @@ void BM_RenderFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderFrame)->ArgName("lowestDetail")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A large fleet stopped around the player (M held for a frame) at the lowest detail:
+// the picture alone, where the cost of each draw shows.
+void BM_StoppedFleetRenderFrame(benchmark::State& state) {
+  if (!OpenScene()) {
+    state.SkipWithError("no GL device or the fleet model did not load");
+    return;
+  }
+  BuildBattle(static_cast<int32_t>(state.range(0)), kSeed, FleetModel);
+  LowestDetail(FleetModel->mesh);
+  for (Ship* ship = ShipList.head; ship; ship = ship->next) ship->speed = 0.0f;
+  StepSimulation(kFrameTime);
+  UpdateCockpitView();
+  const int64_t visible = FrameStats.visibleObjects;
+  for (auto _ : state) {
+    PumpBenchMessages();
+    RenderFrame(Camera);
+    WaitForDevice();
+  }
+  Report(state, visible * static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_StoppedFleetRenderFrame)->ArgName("ships")->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

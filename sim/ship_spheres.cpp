@@ -35,29 +35,30 @@ uint32_t BucketOf(uint32_t cx, uint32_t cy, uint32_t cz, uint32_t bits) {
   return bits == 0 ? 0 : (h * 0x9E3779B1u) >> (32 - bits);
 }
 
+// One walk of the list, which at large fleets costs more than all the rest: the arrays
+// grow only when the fleet is larger than at any earlier pass.
 void CopyShips(ShipSpheres* s) {
-  size_t n = 0;
-  for (const Ship* ship = ShipList.head; ship; ship = ship->next) ++n;
-  if (s->removedBefore.size() < n + 1) {
-    s->x.resize(n);
-    s->y.resize(n);
-    s->z.resize(n);
-    s->radiusSquared.resize(n);
-    s->ships.resize(n);
-    s->reach.resize(n);
-    s->removedBefore.resize(n + 1);
-  }
   size_t i = 0;
   for (Ship* ship = ShipList.head; ship; ship = ship->next, ++i) {
+    if (i == s->ships.size()) {
+      const size_t grown = 2 * i + 64;
+      s->x.resize(grown);
+      s->y.resize(grown);
+      s->z.resize(grown);
+      s->radiusSquared.resize(grown);
+      s->ships.resize(grown);
+      s->reach.resize(grown);
+    }
     s->x[i] = ship->position.x;
     s->y[i] = ship->position.y;
     s->z[i] = ship->position.z;
     s->radiusSquared[i] = ship->radius * ship->radius;
     s->ships[i] = ship;
   }
+  const size_t n = i;
   s->count = n;
   s->live = n;
-  std::fill(s->removedBefore.begin(), s->removedBefore.begin() + static_cast<std::ptrdiff_t>(n + 1), 0u);
+  s->removedBefore.assign(n + 1, 0u);
 }
 
 // Each sphere's reach, the half side of its box; infinite when no box can hold it.
@@ -138,6 +139,8 @@ void FillBuckets(ShipSpheres* s, uint32_t bits) {
   s->bucketStart.assign(buckets + 2, 0u);
   for (const uint32_t bucket : s->pendingBucket) ++s->bucketStart[bucket + 2];
   for (size_t b = 2; b < buckets + 2; ++b) s->bucketStart[b] += s->bucketStart[b - 1];
+  // Room to spare, as push_back leaves it: the pairs vary a little from pass to pass.
+  if (s->cellIndices.capacity() < s->pendingIndex.size()) s->cellIndices.reserve(2 * s->pendingIndex.size());
   s->cellIndices.resize(s->pendingIndex.size());
   for (size_t k = 0; k < s->pendingIndex.size(); ++k)
     s->cellIndices[s->bucketStart[s->pendingBucket[k] + 1]++] = s->pendingIndex[k];

@@ -2,6 +2,8 @@
 // world fail; this program replaces the global operator new and delete to do so.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/config.h"
 #include "app/frame_timer.h"
 #include "platform/d3dx_mesh.h"
@@ -28,10 +30,13 @@ void PrepareRayTests(const SceneObject& model) {
 
 class FrameAllocationTest : public testing::Test {};
 
-TEST_F(FrameAllocationTest, FramesAllocateNothingButBolts) {
+// 200 ships scan the packed spheres, 2000 search them in the grid.
+class FleetFrameAllocation : public FrameAllocationTest, public testing::WithParamInterface<int32_t> {};
+
+TEST_P(FleetFrameAllocation, FramesAllocateNothingButBolts) {
   LoadedFleetModel fleet;
   if (!fleet.Loaded()) GTEST_SKIP() << "no fleet model to fight with";
-  BuildBattle(200, 11, &fleet.model);
+  BuildBattle(GetParam(), 11, &fleet.model);
   BattleSummary summary;
   RunBattleFrames(60, 1.0f / 60.0f, &summary);  // into the thick of it
   PrepareRayTests(fleet.model);
@@ -54,6 +59,11 @@ TEST_F(FrameAllocationTest, FramesAllocateNothingButBolts) {
   EXPECT_EQ(allocations, boltSizedAllocations) << "only bolts are allocated";
   EXPECT_EQ(boltsBefore + allocations - freedBolts, CountBolts());
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameAllocation, FleetFrameAllocation, testing::Values(200, 2000),
+                         [](const testing::TestParamInfo<int32_t>& info) {
+                           return std::to_string(info.param) + "Ships";
+                         });
 
 TEST_F(FrameAllocationTest, TheWholeFrameUpdateAllocatesNothingOfItsOwn) {
   LoadedFleetModel fleet;
