@@ -115,7 +115,7 @@ struct Huffman {
 
   // -1 on a code that is not in the set or input that has run out.
   int Decode(Bits* bits) const {
-    bits->Refill();
+    if (!bits->Has(kMaxBits)) bits->Refill();
     const uint16_t entry = fast[bits->Peek(kFastBits)];
     if (entry != 0) {
       const int len = entry & 15;
