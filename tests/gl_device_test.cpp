@@ -378,6 +378,49 @@ TEST_F(GlDeviceTest, MeshIsUploadedAgainOnlyAfterItsDataChanged) {
   EXPECT_EQ(after.b, 255);
 }
 
+// New mesh data or a new material between two draws of one mesh: each draw shows what it
+// was asked for with, however the device may defer or group its draws.
+TEST_F(GlDeviceTest, WhatChangesBetweenTwoDrawsOfOneMeshReachesOnlyTheLater) {
+  ID3DXMesh* square = ColouredSquare(1.0f, 0.0f, 0xFFFF0000);
+  ID3DXMesh* lit = LitTriangle({0.0f, 0.0f, -1.0f});
+  auto at = [&](float x) {
+    Mat4 m;
+    D3DXMatrixTranslation(&m, x, 0.0f, 10.0f);
+    World(m);
+  };
+  Begin();
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  at(-2.0f);
+  square->DrawSubset(0);
+  // New vertex colours: the earlier draw keeps the old ones.
+  const D3DCOLOR blue = 0xFF0000FF;
+  for (int v = 0; v < 4; ++v) std::memcpy(&square->vertexData[v * 16 + 12], &blue, 4);
+  square->Changed();
+  at(2.0f);
+  square->DrawSubset(0);
+  const std::vector<BYTE> colours = Picture();
+  const int left = kWidth / 2 - 11, right = kWidth / 2 + 11;  // the squares' centres
+  EXPECT_EQ(At(colours, left, kHeight / 2).r, 255);
+  EXPECT_EQ(At(colours, right, kHeight / 2).b, 255);
+  EXPECT_EQ(At(colours, right, kHeight / 2).r, 0);
+
+  Begin();
+  device->SetRenderState(D3DRS_LIGHTING, TRUE);
+  const D3DMATERIAL8 red = Material({0, 0, 0, 1}, {}, {1, 0, 0, 0}), green = Material({0, 0, 0, 1}, {}, {0, 1, 0, 0});
+  device->SetMaterial(&red);
+  at(-4.0f);
+  lit->DrawSubset(0);
+  device->SetMaterial(&green);
+  at(4.0f);
+  lit->DrawSubset(0);
+  const std::vector<BYTE> materials = Picture();
+  const Rgba l = At(materials, kWidth / 2 - 22, kHeight / 2 + 8), r = At(materials, kWidth / 2 + 22, kHeight / 2 + 8);
+  EXPECT_GT(l.r, 200);
+  EXPECT_LT(l.g, 60);
+  EXPECT_GT(r.g, 200);
+  EXPECT_LT(r.r, 60);
+}
+
 TEST_F(GlDeviceTest, MeshWithIndicesPastItsVerticesIsRefused) {
   VertexWriter v;
   v.Floats({0, 0, 0});
