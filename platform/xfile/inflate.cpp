@@ -264,7 +264,11 @@ class Decoder {
       const size_t n = length < outSize - written ? length : outSize - written;
       if (distance <= written) {
         const uint16_t* from = out + written - distance;
-        for (size_t i = 0; i < n; ++i) out[written + i] = from[i];
+        if (distance >= n) {
+          std::memcpy(out + written, from, n * sizeof *out);
+        } else {
+          for (size_t i = 0; i < n; ++i) out[written + i] = from[i];  // the copy repeats what it writes
+        }
       } else {
         // Before this block: a mark for the history, or a copy of marks already made.
         for (size_t i = 0; i < n; ++i) {
