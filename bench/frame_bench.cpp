@@ -20,6 +20,7 @@
 #include "render/scene_render.h"
 #include "sim/battle.h"
 #include "sim/simulation_step.h"
+#include "world/bolt.h"
 #include "world/game_state.h"
 #include "world/ship.h"
 
@@ -134,8 +135,8 @@ void BM_RenderFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderFrame)->ArgName("lowestDetail")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A large fleet stopped around the player (M held for a frame) at the lowest detail:
-// the picture alone, where the cost of each draw shows.
+// A large fleet stopped around the player (M held for a frame) at the lowest detail,
+// two seconds later: the picture alone, where the cost of each draw shows.
 void BM_StoppedFleetRenderFrame(benchmark::State& state) {
   if (!OpenScene()) {
     state.SkipWithError("no GL device or the fleet model did not load");
@@ -144,7 +145,8 @@ void BM_StoppedFleetRenderFrame(benchmark::State& state) {
   BuildBattle(static_cast<int32_t>(state.range(0)), kSeed, FleetModel);
   LowestDetail(FleetModel->mesh);
   for (Ship* ship = ShipList.head; ship; ship = ship->next) ship->speed = 0.0f;
-  StepSimulation(kFrameTime);
+  // Two seconds on, the pilots still turning and firing: the bolts have piled up.
+  for (int frame = 0; frame < 2 * kFramesPerBattle; ++frame) StepSimulation(kFrameTime);
   UpdateCockpitView();
   const int64_t visible = FrameStats.visibleObjects;
   for (auto _ : state) {
@@ -152,6 +154,7 @@ void BM_StoppedFleetRenderFrame(benchmark::State& state) {
     RenderFrame(Camera);
     WaitForDevice();
   }
+  state.counters["bolts"] = static_cast<double>(CountBolts());
   Report(state, visible * static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_StoppedFleetRenderFrame)->ArgName("ships")->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -378,6 +378,34 @@ TEST_F(GlDeviceTest, MeshIsUploadedAgainOnlyAfterItsDataChanged) {
   EXPECT_EQ(after.b, 255);
 }
 
+// Consecutive draws of one mesh with only the world changed are drawn together; the
+// picture must be the one drawn a mesh at a time (here forced by a state change between).
+TEST_F(GlDeviceTest, ConsecutiveDrawsOfOneMeshDrawTheSamePictureAsOneAtATime) {
+  ID3DXMesh* triangle = LitTriangle({0.0f, 0.0f, -1.0f});
+  const D3DMATERIAL8 material = Material({0.8f, 0.4f, 0.2f, 1}, {0.2f, 0.2f, 0.2f, 1}, {0.1f, 0, 0.1f, 0});
+  device->SetMaterial(&material);
+  std::vector<BYTE> pictures[2];
+  for (int oneAtATime = 0; oneAtATime < 2; ++oneAtATime) {
+    Begin();
+    for (int i = 0; i < 12; ++i) {
+      if (oneAtATime) device->SetRenderState(D3DRS_ALPHAREF, static_cast<DWORD>(i));
+      Mat4 turn, place, world;
+      const Vec3 axis(0.0f, 0.0f, 1.0f);
+      D3DXMatrixRotationAxis(&turn, &axis, 0.3f * static_cast<float>(i));
+      D3DXMatrixTranslation(&place, static_cast<float>(i % 4) * 6.0f - 9.0f, static_cast<float>(i / 4) * 6.0f - 6.0f,
+                            30.0f + static_cast<float>(i));
+      D3DXMatrixMultiply(&world, &turn, &place);
+      World(world);
+      triangle->DrawSubset(0);
+    }
+    pictures[oneAtATime] = Picture();
+  }
+  EXPECT_TRUE(pictures[0] == pictures[1]);
+  int lit = 0;
+  for (size_t k = 0; k < pictures[0].size(); k += 4) lit += pictures[0][k] != 0;
+  EXPECT_GT(lit, 12 * 20) << "every triangle shows";
+}
+
 // New mesh data or a new material between two draws of one mesh: each draw shows what it
 // was asked for with, however the device may defer or group its draws.
 TEST_F(GlDeviceTest, WhatChangesBetweenTwoDrawsOfOneMeshReachesOnlyTheLater) {

@@ -20,6 +20,11 @@ constexpr GLuint kPositionAttribute = 0;
 constexpr GLuint kNormalAttribute = 1;
 constexpr GLuint kColourAttribute = 2;
 constexpr GLuint kTexCoordAttribute = 3;
+// Per instance of a batched draw: the world-view-projection matrix in four columns,
+// then the normal matrix in three.
+constexpr GLuint kWorldViewProjectionAttribute = 4;
+constexpr GLuint kNormalMatrixAttribute = 8;
+constexpr size_t kInstanceFloats = 16 + 9;
 
 // Direct3D 8's fixed-function pipeline as far as the system uses it: one
 // directional light shading each vertex, texture stage 0 and the alpha test.
@@ -30,8 +35,8 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColour;
 layout(location = 3) in vec2 aTexCoord;
-uniform mat4 uWorldViewProjection;
-uniform mat3 uNormalMatrix;
+layout(location = 4) in mat4 aWorldViewProjection;
+layout(location = 8) in mat3 aNormalMatrix;
 uniform vec2 uPixelOffset;
 uniform bool uLighting;
 uniform bool uVertexColour;
@@ -46,7 +51,7 @@ uniform vec3 uToLight;
 out vec4 vColour;
 out vec2 vTexCoord;
 void main() {
-  vec4 clip = uWorldViewProjection * vec4(aPosition, 1.0);
+  vec4 clip = aWorldViewProjection * vec4(aPosition, 1.0);
   // Direct3D's depth runs from 0 to w, GL's from -w to w.
   clip.z = 2.0 * clip.z - clip.w;
   // Direct3D puts pixel centres on whole screen coordinates, GL half a pixel in.
@@ -57,7 +62,7 @@ void main() {
     vec4 diffuse = uVertexColour ? aColour : uMaterialDiffuse;
     vec3 rgb = uMaterialEmissive + uMaterialAmbient * uGlobalAmbient;
     if (uLightEnabled) {
-      vec3 n = uNormalMatrix * aNormal;
+      vec3 n = aNormalMatrix * aNormal;
       rgb += uMaterialAmbient * uLightAmbient + diffuse.rgb * uLightDiffuse * max(dot(n, uToLight), 0.0);
     }
     vColour = clamp(vec4(rgb, diffuse.a), 0.0, 1.0);
@@ -187,7 +192,24 @@ bool GeometryIsDrawable(const MeshGeometry& g) {
   return true;
 }
 
-void SetVertexLayout(const MeshGeometry& g) {
+// The mesh's own attributes from its vertex buffer (bound), the matrices of each
+// instance from the instance buffer.
+void SetVertexLayout(const MeshGeometry& g, GLuint vertexBuffer, GLuint instanceBuffer) {
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+  constexpr GLsizei kInstanceStride = static_cast<GLsizei>(kInstanceFloats * sizeof(float));
+  for (GLuint column = 0; column < 4; ++column) {
+    glEnableVertexAttribArray(kWorldViewProjectionAttribute + column);
+    glVertexAttribPointer(kWorldViewProjectionAttribute + column, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                          reinterpret_cast<void*>(uintptr_t{4} * column * sizeof(float)));
+    glVertexAttribDivisor(kWorldViewProjectionAttribute + column, 1);
+  }
+  for (GLuint column = 0; column < 3; ++column) {
+    glEnableVertexAttribArray(kNormalMatrixAttribute + column);
+    glVertexAttribPointer(kNormalMatrixAttribute + column, 3, GL_FLOAT, GL_FALSE, kInstanceStride,
+                          reinterpret_cast<void*>((uintptr_t{16} + 3 * column) * sizeof(float)));
+    glVertexAttribDivisor(kNormalMatrixAttribute + column, 1);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
   const GLsizei stride = static_cast<GLsizei>(g.stride);
   uintptr_t offset = 0;
   glEnableVertexAttribArray(kPositionAttribute);
@@ -234,9 +256,8 @@ GlDevice::GlDevice(SDL_Window* window, SDL_GLContext context) : window(window), 
 bool GlDevice::Initialise() {
   program = BuildProgram(kVertexShader, kFragmentShader);
   if (program == 0) return false;
+  glGenBuffers(1, &instanceBuffer);
   Uniforms& u = uniforms;
-  u.worldViewProjection = glGetUniformLocation(program, "uWorldViewProjection");
-  u.normalMatrix = glGetUniformLocation(program, "uNormalMatrix");
   u.pixelOffset = glGetUniformLocation(program, "uPixelOffset");
   u.lighting = glGetUniformLocation(program, "uLighting");
   u.vertexColour = glGetUniformLocation(program, "uVertexColour");
@@ -281,6 +302,7 @@ GlDevice::~GlDevice() {
   }
   slots.clear();
   if (program != 0) glDeleteProgram(program);
+  if (instanceBuffer != 0) glDeleteBuffers(1, &instanceBuffer);
   SDL_GL_MakeCurrent(window, nullptr);
   SDL_GL_DeleteContext(context);
   ReleaseVideo();
@@ -302,6 +324,7 @@ void GlDevice::Track(DeviceResourceSlot* slot) {
 }
 
 void GlDevice::Forget(DeviceResourceSlot* slot) {
+  FlushDraws();  // the batch may draw with what is about to go
   if (slot->handles[3] == kTextureSlot) {
     glDeleteTextures(1, &slot->handles[0]);
   } else {
@@ -319,7 +342,7 @@ void GlDevice::Forget(DeviceResourceSlot* slot) {
 void GlDevice::ReleaseSlot(DeviceResourceSlot* slot) { static_cast<GlDevice*>(slot->owner)->Forget(slot); }
 
 HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-  RenderStates& s = states;
+  RenderStates s = states;
   switch (state) {
     case D3DRS_ZENABLE:
       s.depthTest = value != 0;
@@ -354,6 +377,9 @@ HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     default:
       return S_OK;  // a state this pipeline does not model changes nothing it draws
   }
+  if (s == states) return S_OK;  // a state set to its own value changes nothing
+  FlushDraws();                  // the batched draws were asked for under the states as they were
+  states = s;
   statesDirty = true;
   pipelineDirty = true;
   return S_OK;
@@ -374,13 +400,14 @@ HRESULT GlDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* mat
     default:
       return D3DERR_INVALIDCALL;
   }
-  transformsDirty = true;
+  // Each draw takes the matrices as they are when it is asked for.
   return S_OK;
 }
 
 HRESULT GlDevice::SetLight(DWORD index, const D3DLIGHT8* newLight) {
   // One directional light is all this pipeline shades with.
   if (index != 0 || newLight == nullptr || newLight->Type != D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
+  FlushDraws();
   light = *newLight;
   lightDirty = true;
   return S_OK;
@@ -388,6 +415,8 @@ HRESULT GlDevice::SetLight(DWORD index, const D3DLIGHT8* newLight) {
 
 HRESULT GlDevice::LightEnable(DWORD index, BOOL enable) {
   if (index != 0) return D3DERR_INVALIDCALL;
+  if (lightEnabled == (enable != FALSE)) return S_OK;
+  FlushDraws();
   lightEnabled = enable != FALSE;
   lightDirty = true;
   return S_OK;
@@ -395,6 +424,8 @@ HRESULT GlDevice::LightEnable(DWORD index, BOOL enable) {
 
 HRESULT GlDevice::SetMaterial(const D3DMATERIAL8* newMaterial) {
   if (newMaterial == nullptr) return D3DERR_INVALIDCALL;
+  if (std::memcmp(&material, newMaterial, sizeof material) == 0) return S_OK;
+  FlushDraws();
   material = *newMaterial;
   materialDirty = true;
   return S_OK;
@@ -434,11 +465,13 @@ bool GlDevice::PrepareTexture(IDirect3DTexture8* t) {
 HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DTexture8* newTexture) {
   if (stage != 0) return newTexture == nullptr ? S_OK : D3DERR_INVALIDCALL;
   HRESULT result = S_OK;
+  if (newTexture != nullptr && newTexture->deviceSlot.owner != this) FlushDraws();  // its upload binds it
   if (newTexture != nullptr && !PrepareTexture(newTexture)) {
     newTexture = nullptr;
     result = D3DERR_INVALIDCALL;
   }
   if (newTexture == texture) return result;
+  FlushDraws();
   if (newTexture != nullptr) newTexture->AddRef();
   if (texture != nullptr) texture->Release();
   texture = newTexture;
@@ -460,6 +493,7 @@ void GlDevice::UpdateTargetSize() {
 
 HRESULT GlDevice::Clear(DWORD rectCount, const RECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD /*stencil*/) {
   if (rectCount > 0 && rects == nullptr) return D3DERR_INVALIDCALL;
+  FlushDraws();
   UpdateTargetSize();
   GLbitfield mask = 0;
   if (flags & D3DCLEAR_TARGET) {
@@ -499,12 +533,14 @@ HRESULT GlDevice::BeginScene() {
 
 HRESULT GlDevice::EndScene() {
   if (!inScene) return D3DERR_INVALIDCALL;
+  FlushDraws();
   inScene = false;
   return S_OK;
 }
 
 HRESULT GlDevice::Present(const RECT* /*source*/, const RECT* /*dest*/, HWND /*overrideWindow*/,
                           const void* /*dirtyRegion*/) {
+  FlushDraws();
   SDL_GL_SwapWindow(window);
   return S_OK;
 }
@@ -530,7 +566,7 @@ bool GlDevice::PrepareMesh(ID3DXBaseMesh* mesh, const MeshGeometry& g) {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot.handles[2]);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.faceCount) * 3 * sizeof(uint32_t), g.indices,
                GL_STATIC_DRAW);
-  SetVertexLayout(g);
+  SetVertexLayout(g, slot.handles[1], instanceBuffer);
   return true;
 }
 
@@ -571,16 +607,6 @@ void GlDevice::ApplyPipelineState() {
 
 void GlDevice::UploadUniforms(bool vertexColour) {
   const Uniforms& u = uniforms;
-  if (transformsDirty) {
-    Mat4 worldView, worldViewProjection;
-    D3DXMatrixMultiply(&worldView, &world, &view);
-    D3DXMatrixMultiply(&worldViewProjection, &worldView, &projection);
-    glUniformMatrix4fv(u.worldViewProjection, 1, GL_FALSE, &worldViewProjection.m[0][0]);
-    float normal[9];
-    NormalMatrix(world, normal);
-    glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, normal);
-    transformsDirty = false;
-  }
   if (targetDirty) {
     const float w = targetWidth > 0 ? static_cast<float>(targetWidth) : 1.0f;
     const float h = targetHeight > 0 ? static_cast<float>(targetHeight) : 1.0f;
@@ -623,17 +649,53 @@ void GlDevice::UploadUniforms(bool vertexColour) {
 
 HRESULT GlDevice::DrawMeshSubset(ID3DXBaseMesh* mesh, const MeshGeometry& geometry, DWORD attribId) {
   if (mesh == nullptr || !inScene) return D3DERR_INVALIDCALL;
-  if (!PrepareMesh(mesh, geometry)) return D3DERR_INVALIDCALL;
-  ApplyPipelineState();
-  UploadUniforms((geometry.fvf & D3DFVF_DIFFUSE) != 0);
-  glBindVertexArray(mesh->deviceSlot.handles[0]);
-  for (DWORD r = 0; r < geometry.rangeCount; ++r) {
-    const D3DXATTRIBUTERANGE& range = geometry.ranges[r];
-    if (range.AttribId != attribId || range.FaceCount == 0) continue;
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.FaceCount * 3), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(static_cast<uintptr_t>(range.FaceStart) * 3 * sizeof(uint32_t)));
+  const bool vertexColour = (geometry.fvf & D3DFVF_DIFFUSE) != 0;
+  // The same subset of the same data with nothing but the matrices changed since the
+  // batch began joins it: GL then draws the instances in the order they were asked for.
+  const DeviceResourceSlot& slot = mesh->deviceSlot;
+  const bool joins = batch.mesh == mesh && batch.attribId == attribId && slot.owner == this &&
+                     slot.revision == geometry.revision && batch.revision == geometry.revision && !pipelineDirty &&
+                     !materialDirty && !lightDirty && !statesDirty && !targetDirty &&
+                     lastVertexColour == static_cast<int>(vertexColour);
+  if (!joins) {
+    FlushDraws();
+    if (!PrepareMesh(mesh, geometry)) return D3DERR_INVALIDCALL;
+    ApplyPipelineState();
+    UploadUniforms(vertexColour);
+    batch.mesh = mesh;
+    batch.revision = geometry.revision;
+    batch.attribId = attribId;
+    batch.ranges.clear();
+    for (DWORD r = 0; r < geometry.rangeCount; ++r) {
+      const D3DXATTRIBUTERANGE& range = geometry.ranges[r];
+      if (range.AttribId == attribId && range.FaceCount != 0) batch.ranges.push_back(range);
+    }
   }
+  Mat4 worldView, worldViewProjection;
+  D3DXMatrixMultiply(&worldView, &world, &view);
+  D3DXMatrixMultiply(&worldViewProjection, &worldView, &projection);
+  float normal[9];
+  NormalMatrix(world, normal);
+  batch.instances.insert(batch.instances.end(), &worldViewProjection.m[0][0], &worldViewProjection.m[0][0] + 16);
+  batch.instances.insert(batch.instances.end(), normal, normal + 9);
   return S_OK;
+}
+
+void GlDevice::FlushDraws() {
+  if (batch.mesh == nullptr) return;
+  const auto count = static_cast<GLsizei>(batch.instances.size() / kInstanceFloats);
+  if (count > 0 && !batch.ranges.empty()) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.instances.size() * sizeof(float)),
+                 batch.instances.data(), GL_STREAM_DRAW);
+    glBindVertexArray(batch.mesh->deviceSlot.handles[0]);
+    for (const D3DXATTRIBUTERANGE& range : batch.ranges)
+      glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(range.FaceCount * 3), GL_UNSIGNED_INT,
+                              reinterpret_cast<void*>(static_cast<uintptr_t>(range.FaceStart) * 3 * sizeof(uint32_t)),
+                              count);
+  }
+  batch.mesh = nullptr;
+  batch.instances.clear();
 }
 
 HRESULT GlDevice::CreateFontFromDescription(const FontDescription& description, ID3DXFont** font) {
@@ -645,6 +707,7 @@ HRESULT GlDevice::ReadPixels(int x, int y, int width, int height, BYTE* rgba) {
       y + height > targetHeight) {
     return D3DERR_INVALIDCALL;
   }
+  FlushDraws();
   GLboolean doubleBuffered = GL_FALSE;
   glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
   glReadBuffer(doubleBuffered ? GL_BACK : GL_FRONT);

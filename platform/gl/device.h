@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/d3d8.h"
+#include "platform/d3dx_mesh.h"
 
 class GlFont;
 
@@ -37,6 +38,8 @@ class GlDevice final : public IDirect3DDevice8 {
   int TargetHeight() const { return targetHeight; }
   bool InScene() const { return inScene; }
   void ForgetPipelineState() { pipelineDirty = true; }
+  // Draws what has been batched so far; the font calls it before it draws with GL itself.
+  void FlushDraws();
   void AddFont(GlFont* font);
   void RemoveFont(GlFont* font);
 
@@ -57,10 +60,11 @@ class GlDevice final : public IDirect3DDevice8 {
     DWORD alphaFunction = D3DCMP_ALWAYS;
     DWORD cullMode = D3DCULL_CCW;  // counter-clockwise faces are culled
     bool depthTest = true;         // a device with a depth buffer starts with it on
+    bool operator==(const RenderStates&) const = default;
   };
 
   struct Uniforms {
-    GLint worldViewProjection = -1, normalMatrix = -1, pixelOffset = -1, lighting = -1, vertexColour = -1;
+    GLint pixelOffset = -1, lighting = -1, vertexColour = -1;
     GLint materialDiffuse = -1, materialAmbient = -1, materialEmissive = -1, globalAmbient = -1;
     GLint lightEnabled = -1, lightDiffuse = -1, lightAmbient = -1, toLight = -1;
     GLint textured = -1, sampler = -1, alphaTest = -1, alphaPasses = -1, alphaReference = -1;
@@ -90,7 +94,19 @@ class GlDevice final : public IDirect3DDevice8 {
 
   // What must be sent to GL before the next draw.
   bool pipelineDirty = true;
-  bool transformsDirty = true, materialDirty = true, lightDirty = true, statesDirty = true, targetDirty = true;
+  bool materialDirty = true, lightDirty = true, statesDirty = true, targetDirty = true;
+
+  // Consecutive draws of one mesh subset with only the matrices changed between them,
+  // drawn by FlushDraws as one instanced draw.
+  struct DrawBatch {
+    ID3DXBaseMesh* mesh = nullptr;  // null when nothing is batched
+    uint64_t revision = 0;
+    DWORD attribId = 0;
+    std::vector<D3DXATTRIBUTERANGE> ranges;  // the subset's, copied when the batch began
+    std::vector<float> instances;            // the matrices of each draw, one after the other
+  };
+  DrawBatch batch;
+  GLuint instanceBuffer = 0;
   int lastVertexColour = -1;
 
   std::vector<DeviceResourceSlot*> slots;  // every texture and mesh this device uploaded

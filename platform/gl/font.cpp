@@ -143,6 +143,7 @@ class GlFont final : public ID3DXFont {
   // The font's own states, as D3DX's font sets them for its quads: blended by
   // coverage, no depth test, no culling, no alpha test; clipped by scissor.
   void BeginDrawing(const RECT& rect, DWORD format, D3DCOLOR color) {
+    device->FlushDraws();  // what the device has batched lies under the text
     glUseProgram(program);
     glUniform2f(targetSizeUniform, static_cast<float>(std::max(1, device->TargetWidth())),
                 static_cast<float>(std::max(1, device->TargetHeight())));
