@@ -49,6 +49,17 @@ class Numbers {
   }
   // A count of items of `width` numbers each that the rest of the data can hold.
   bool CountOf(uint32_t* out, size_t width) { return Count(out) && uint64_t{*out} * width <= values.size() - at; }
+  // Whole numbers below `limit` that a CountOf has found room for; false at one that is not.
+  bool Indices(uint32_t* out, uint32_t count, uint32_t limit) {
+    const double* v = values.data() + at;
+    for (uint32_t k = 0; k < count; ++k) {
+      if (!(v[k] >= 0 && v[k] < limit)) return false;
+      out[k] = static_cast<uint32_t>(v[k]);
+      if (static_cast<double>(out[k]) != v[k]) return false;
+    }
+    at += count;
+    return true;
+  }
   // Vectors that a CountOf of width 3 or more has found room for.
   void Vectors(Vec3* out, size_t count) {
     const double* v = values.data() + at;
@@ -77,11 +88,9 @@ bool ReadPolygons(Numbers* n, uint32_t indexLimit, Polygons* out) {
   for (uint32_t f = 0; f < faces; ++f) {
     uint32_t count = 0;
     if (!n->CountOf(&count, 1)) return false;
-    for (uint32_t k = 0; k < count; ++k) {
-      uint32_t index = 0;
-      if (!n->Count(&index) || index >= indexLimit) return false;
-      out->corners.push_back(index);
-    }
+    const size_t before = out->corners.size();
+    out->corners.resize(before + count);
+    if (!n->Indices(out->corners.data() + before, count, indexLimit)) return false;
     out->start.push_back(static_cast<uint32_t>(out->corners.size()));
   }
   return true;
