@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d3d_matrix.h"
+
 struct Vec3 {
   float x = 0.0f, y = 0.0f, z = 0.0f;
 
@@ -40,8 +42,10 @@ struct Vec4 {
   float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
 };
 
-struct Mat4 {
-  float m[4][4] = {};
+// MatrixStorage is the device's matrix record (float m[4][4]): our own on Linux, the
+// system's D3DMATRIX on Windows, so that a Mat4 goes to SetTransform as it is.
+struct Mat4 : MatrixStorage {
+  Mat4() : MatrixStorage{} {}
 
   Vec3 Row(int i) const { return {m[i][0], m[i][1], m[i][2]}; }
   void SetRow(int i, const Vec3& v) {
@@ -55,7 +59,6 @@ struct Mat4 {
 using D3DXVECTOR3 = Vec3;
 using D3DXVECTOR4 = Vec4;
 using D3DXMATRIX = Mat4;
-using D3DMATRIX = Mat4;
 
 inline Vec3 Cross(const Vec3& a, const Vec3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};

@@ -52,34 +52,6 @@ void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-5f) {
   EXPECT_NEAR(a.z, b.z, eps);
 }
 
-// Counts what a mesh asks of its device; nothing else is used.
-class DrawCountingDevice : public IDirect3DDevice8 {
- public:
-  ULONG Release() override { return 0; }
-  HRESULT SetRenderState(D3DRENDERSTATETYPE, DWORD) override { return S_OK; }
-  HRESULT SetTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX*) override { return S_OK; }
-  HRESULT SetLight(DWORD, const D3DLIGHT8*) override { return S_OK; }
-  HRESULT LightEnable(DWORD, BOOL) override { return S_OK; }
-  HRESULT SetMaterial(const D3DMATERIAL8*) override { return S_OK; }
-  HRESULT SetTexture(DWORD, IDirect3DTexture8*) override { return S_OK; }
-  HRESULT Clear(DWORD, const RECT*, DWORD, D3DCOLOR, float, DWORD) override { return S_OK; }
-  HRESULT BeginScene() override { return S_OK; }
-  HRESULT EndScene() override { return S_OK; }
-  HRESULT Present(const RECT*, const RECT*, HWND, const void*) override { return S_OK; }
-  HRESULT DrawMeshSubset(ID3DXBaseMesh* mesh, const MeshGeometry& geometry, DWORD attribId) override {
-    drawnMesh = mesh;
-    drawnFaces = geometry.faceCount;
-    drawnAttribute = attribId;
-    return S_OK;
-  }
-  HRESULT CreateFontFromDescription(const FontDescription&, ID3DXFont**) override { return E_FAIL; }
-  ~DrawCountingDevice() override = default;
-
-  ID3DXBaseMesh* drawnMesh = nullptr;
-  DWORD drawnFaces = 0;
-  DWORD drawnAttribute = 0xFFFFFFFFu;
-};
-
 TEST(BoundingSphere, CentreIsTheAverageAndRadiusTheFarthestVertex) {
   // Normals between the positions: the positions must be read at the format's stride.
   const float data[] = {1, 1, 1, 7, 7, 7, 9, 9, 9, -3, -3, -3};
@@ -246,18 +218,6 @@ TEST(VertexBuffer, LockingChangesTheRevision) {
   vb->Unlock();
   EXPECT_NE(mesh->Geometry().revision, before);
   vb->Release();
-  mesh->Release();
-}
-
-TEST(DrawSubset, AsksTheMeshDeviceAndFailsWithoutOne) {
-  ID3DXMesh* mesh = MakeMesh(D3DFVF_XYZ, kQuad, kQuadFaces);
-  EXPECT_LT(mesh->DrawSubset(0), 0);
-  DrawCountingDevice device;
-  mesh->device = &device;
-  EXPECT_EQ(mesh->DrawSubset(7), S_OK);
-  EXPECT_EQ(device.drawnMesh, mesh);
-  EXPECT_EQ(device.drawnAttribute, 7u);
-  EXPECT_EQ(device.drawnFaces, 2u);
   mesh->Release();
 }
 

@@ -57,7 +57,7 @@ ID3DXMesh* LoadCorpusModel(const char* relative) {
   const auto file = CorpusFile(relative);
   ID3DXMesh* mesh = nullptr;
   if (file.empty() ||
-      FAILED(D3DXLoadMeshFromX(file.c_str(), D3DXMESH_SYSTEMMEM, nullptr, nullptr, nullptr, nullptr, &mesh)))
+      FAILED(D3DXLoadMeshFromX(file.string().c_str(), D3DXMESH_SYSTEMMEM, nullptr, nullptr, nullptr, nullptr, &mesh)))
     return nullptr;
   ID3DXMesh* model = ToModelLayout(mesh, nullptr);
   mesh->Release();

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,7 @@ std::unique_ptr<Loaded> LoadText(const std::string& body) { return LoadBytes("xo
 
 std::unique_ptr<Loaded> LoadFile(const std::filesystem::path& path) {
   auto out = std::make_unique<Loaded>();
-  out->result = D3DXLoadMeshFromX(path.c_str(), D3DXMESH_SYSTEMMEM, nullptr, &out->adjacency, &out->materials,
+  out->result = D3DXLoadMeshFromX(path.string().c_str(), D3DXMESH_SYSTEMMEM, nullptr, &out->adjacency, &out->materials,
                                   &out->materialCount, &out->mesh);
   return out;
 }
@@ -597,7 +598,7 @@ Mesh fan {
 TEST(XFileMerge, PolygonsAreFannedFromTheirFirstCorner) {
   std::string twenty = "Mesh ring {\n 20;\n";
   for (int i = 0; i < 20; ++i) {
-    const double a = 2 * M_PI * i / 20;
+    const double a = 2 * std::numbers::pi * i / 20;
     twenty += " " + std::to_string(std::cos(a)) + ";" + std::to_string(std::sin(a)) + ";0.0;" + (i < 19 ? "," : ";");
   }
   twenty += "\n 3; 2;0,1;, 5;0,1,2,3,4;, 20;";

@@ -4,42 +4,21 @@
 #include "platform/d3dx_mesh.h"
 #include "platform/mesh/fvf_layout.h"
 #include "platform/mesh/revision.h"
+#include "platform/mesh/vertex_buffer.h"
 
 uint64_t NextMeshRevision() {
   static uint64_t last = 0;
   return ++last;
 }
 
-HRESULT ID3DXBaseMesh::DrawSubset(DWORD attribId) {
-  if (device == nullptr) return D3DERR_INVALIDCALL;
-  return device->DrawMeshSubset(this, Geometry(), attribId);
-}
-
-// The buffer keeps its mesh alive: a caller may release the mesh while it still holds a lock.
-IDirect3DVertexBuffer8::IDirect3DVertexBuffer8(ID3DXBaseMesh* mesh) : mesh(mesh) { mesh->AddRef(); }
-
-IDirect3DVertexBuffer8::~IDirect3DVertexBuffer8() { mesh->Release(); }
-
-HRESULT IDirect3DVertexBuffer8::Lock(UINT offset, UINT size, BYTE** data, DWORD /*flags*/) {
+HRESULT LockMeshVertices(ID3DXBaseMesh* mesh, UINT offset, UINT size, BYTE** data) {
   if (data == nullptr) return D3DERR_INVALIDCALL;
   *data = nullptr;
   const MeshGeometry& g = mesh->Geometry();
   const uint64_t bytes = uint64_t{g.vertexCount} * g.stride;
   if (bytes == 0 || offset >= bytes || uint64_t{offset} + size > bytes) return D3DERR_INVALIDCALL;
   *data = mesh->LockVertices() + offset;
-  locked = true;
   return S_OK;
-}
-
-HRESULT IDirect3DVertexBuffer8::Unlock() {
-  if (!locked) return D3DERR_INVALIDCALL;
-  locked = false;
-  return S_OK;
-}
-
-ULONG IDirect3DVertexBuffer8::Release() {
-  delete this;
-  return 0;
 }
 
 ID3DXMesh::ID3DXMesh(DWORD options, DWORD fvf, IDirect3DDevice8* device)
@@ -60,7 +39,7 @@ DWORD ID3DXMesh::GetOptions() { return options; }
 
 HRESULT ID3DXMesh::GetVertexBuffer(IDirect3DVertexBuffer8** out) {
   if (out == nullptr) return D3DERR_INVALIDCALL;
-  *out = new IDirect3DVertexBuffer8(this);
+  *out = NewMeshVertexBuffer(this);
   return S_OK;
 }
 

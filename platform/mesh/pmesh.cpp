@@ -6,6 +6,7 @@
 #include "platform/mesh/collapse_order.h"
 #include "platform/mesh/fvf_layout.h"
 #include "platform/mesh/revision.h"
+#include "platform/mesh/vertex_buffer.h"
 
 namespace {
 constexpr DWORD kSimplifyByFaces = 2;  // minValue counts faces instead of vertices
@@ -89,7 +90,7 @@ DWORD ID3DXPMesh::GetOptions() { return impl->options; }
 
 HRESULT ID3DXPMesh::GetVertexBuffer(IDirect3DVertexBuffer8** out) {
   if (out == nullptr) return D3DERR_INVALIDCALL;
-  *out = new IDirect3DVertexBuffer8(this);
+  *out = NewMeshVertexBuffer(this);
   return S_OK;
 }
 
