@@ -1,0 +1,50 @@
+# drovik for 64-bit Windows. The game folders compile unchanged; the headers in
+# platform/win32/include come before the repository's own interface headers and
+# bring in the system's Win32, Direct3D 8 and DirectInput 8 declarations.
+#   CPU parts:  xfile/ mesh/ image/ (our D3DX, as on Linux)
+#   backend:    win32/ (Direct3DCreate8 from d3d8.dll, our meshes, textures and
+#               HUD font drawn through the system's device)
+# The C and C++ runtimes are linked in, so the program needs only system DLLs.
+include_directories(BEFORE ${CMAKE_SOURCE_DIR}/platform/win32/include)
+add_link_options(-static)
+
+# The static zlib, not its DLL.
+find_library(ZLIB_LIBRARY NAMES libz.a REQUIRED)
+find_package(ZLIB REQUIRED)
+# The stb headers are plain C and the same for every target; Debian keeps them
+# outside the cross compiler's root.
+find_path(STB_INCLUDE_DIR stb_image.h PATHS /usr/include PATH_SUFFIXES stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+
+function(drovik_windows_sources out)
+  set(sources)
+  foreach(part ${ARGN})
+    file(GLOB part_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/${part}/*.cpp)
+    list(APPEND sources ${part_sources})
+  endforeach()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# Our D3DX calls into the backend (a mesh's vertex buffer and drawing), so both
+# are one library here.
+drovik_windows_sources(platform_sources xfile mesh image win32)
+add_library(drovik_platform STATIC ${platform_sources})
+target_include_directories(drovik_platform PUBLIC ${CMAKE_SOURCE_DIR})
+target_include_directories(drovik_platform SYSTEM PRIVATE ${STB_INCLUDE_DIR})
+target_link_libraries(drovik_platform PRIVATE ZLIB::ZLIB PUBLIC dinput8 dxguid gdi32 user32)
+
+# The core: everything but the program entry.
+file(GLOB core_sources CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/world/*.cpp
+  ${CMAKE_SOURCE_DIR}/sim/*.cpp ${CMAKE_SOURCE_DIR}/render/*.cpp)
+list(FILTER core_sources EXCLUDE REGEX "/app/main\\.cpp$")
+add_library(drovik_core STATIC ${core_sources})
+target_include_directories(drovik_core PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(drovik_core PUBLIC drovik_platform)
+
+add_executable(drovik WIN32 app/main.cpp)
+target_link_libraries(drovik PRIVATE drovik_core)
+
+if(DROVIK_TESTS)
+  enable_testing()
+  add_subdirectory(tests/win)
+endif()

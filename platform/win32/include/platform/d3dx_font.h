@@ -1,0 +1,18 @@
+#pragma once
+// The HUD font: a GDI font (CreateFontA, the system's) turned into a device font
+// (D3DXCreateFont, ours: win32/gdi_font.cpp) that draws zero-terminated text
+// into a pixel rectangle.
+#include "platform/d3d8.h"
+#include "platform/d3d_types.h"
+
+class ID3DXFont {
+ public:
+  virtual ULONG Release() = 0;
+  // count -1: the whole zero-terminated text. Returns the height drawn, 0 on failure.
+  virtual int DrawTextA(const char* text, int count, RECT* rect, DWORD format, D3DCOLOR color) = 0;
+
+ protected:
+  virtual ~ID3DXFont() = default;
+};
+
+HRESULT D3DXCreateFont(IDirect3DDevice8* device, HFONT font, ID3DXFont** out);
