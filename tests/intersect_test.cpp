@@ -270,7 +270,8 @@ TEST(IntersectTree, AgreesWithThePlainLoopOnACorpusModel) {
   const auto file = CorpusFile("dxsdk-legacy/Media/Tiger/tiger.x");
   if (file.empty()) GTEST_SKIP() << "corpus not present";
   ID3DXMesh* mesh = nullptr;
-  ASSERT_EQ(D3DXLoadMeshFromX(file.string().c_str(), D3DXMESH_SYSTEMMEM, nullptr, nullptr, nullptr, nullptr, &mesh), S_OK);
+  ASSERT_EQ(D3DXLoadMeshFromX(file.string().c_str(), D3DXMESH_SYSTEMMEM, nullptr, nullptr, nullptr, nullptr, &mesh),
+            S_OK);
   D3DXVECTOR3 centre;
   float radius = 0;
   ASSERT_EQ(

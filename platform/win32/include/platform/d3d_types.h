@@ -8,6 +8,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+// After windows.h, on which it builds.
 #include <d3d8.h>
 
 #include <cstdint>
