@@ -122,6 +122,11 @@ int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandL
   }
   DestroyAllShips();
   PlayerShip = nullptr;
+  // The models' textures keep the device alive: given back here, the device
+  // goes before the process does, not in the middle of its exit.
+  if (FleetModel != nullptr) ReleaseModel(FleetModel);
+  if (TargetIndicator != nullptr) ReleaseModel(TargetIndicator);
+  ReleaseBoltModel();
   UnregisterClassA(kClassName, module);
   return 0;
 }

@@ -48,14 +48,14 @@ fail() {
 }
 
 # An Xvfb on a display number it chooses itself (-displayfd), exported as DISPLAY.
-# An optional argument gives the screen size (default 1280x1024). An X server
-# resets when its last client leaves and drops whoever connects meanwhile, so a
-# program starting just as a probe (xdotool, xwininfo) ends would find no
-# display: -noreset keeps the server as it is.
+# Optional arguments give the screen size (default 1280x1024) and depth (default
+# 24). An X server resets when its last client leaves and drops whoever connects
+# meanwhile, so a program starting just as a probe (xdotool, xwininfo) ends would
+# find no display: -noreset keeps the server as it is.
 start_xvfb() {
   local numberFile="$ARTIFACTS/display"
   : >"$numberFile"
-  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp -noreset 3>"$numberFile" >"$ARTIFACTS/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x${2:-24}" -nolisten tcp -noreset 3>"$numberFile" >"$ARTIFACTS/xvfb.log" 2>&1 &
   XVFB_PID=$!
   for _ in $(seq 100); do
     if [ -s "$numberFile" ]; then

@@ -1,0 +1,93 @@
+# drovik.exe under Wine, played with key presses and read from the screen: the
+# window where the rules put it, ships and the white HUD lines, T, W, S, A and D
+# reaching the game through DirectInput, and Escape ending it with exit code 0.
+#
+# The desktop is 800 x 600, so the back buffer is too (it takes the desktop's
+# mode) and Present fits it into the window's client area: the HUD's twelve
+# 15-pixel lines come out at 632/800 by 453/600 of their size.
+source "$(dirname "$0")/lib.sh"
+wine_e2e_init "$@"
+start_xvfb 800x600
+make_workdir with-assets
+start_program
+window=$(wait_for_window)
+
+# A 640 x 480 window at (10, 50): Wine's default metrics leave a 632 x 453
+# client area inside a 4-pixel frame under a 19-pixel caption.
+read -r X Y W H <<<"$(window_geometry "$window")"
+[ "$X $Y $W $H" = "14 73 632 453" ] || fail "client area ${W}x$H at $X,$Y, expected 632x453 at 14,73"
+
+shot() { import -window root -crop "${W}x${H}+${X}+${Y}" +repage "$ARTIFACTS/$1.png"; }
+pixels_above() {
+  convert "$ARTIFACTS/$1.png" -crop "${4}x${5}+${2}+${3}" +repage -colorspace Gray -threshold "${6}%" \
+    -format "%[fx:round(mean*w*h)]" info:
+}
+changed_pixels() {
+  convert "$ARTIFACTS/$1.png" -crop "${5}x${6}+${3}+${4}" +repage "$ARTIFACTS/a.png"
+  convert "$ARTIFACTS/$2.png" -crop "${5}x${6}+${3}+${4}" +repage "$ARTIFACTS/b.png"
+  compare -metric AE -fuzz 6% "$ARTIFACTS/a.png" "$ARTIFACTS/b.png" null: 2>&1 | awk '{printf "%d\n", $1}' || true
+}
+# HUD line K (1 to 12) in the client area, and the scene right of the HUD column.
+line_top() { echo $(((15 * ($1 - 1) * 453) / 600)); }
+line_white() { pixels_above "$1" 0 "$(line_top "$2")" 160 11 85; }
+line_changes() { changed_pixels "$1" "$2" 0 "$(line_top "$3")" 160 11; }
+scene_lit() { pixels_above "$1" 165 0 467 453 8; }
+scene_changes() { changed_pixels "$1" "$2" 165 0 467 453; }
+hold() {
+  xdotool keydown "$1"
+  sleep "$2"
+  xdotool keyup "$1"
+}
+
+# Frames run once the models are loaded: the HUD appears.
+for _ in $(seq 300); do
+  shot first
+  [ "$(pixels_above first 0 0 160 140 85)" -ge 150 ] && break
+  program_running || fail "the program ended at start"
+  sleep 0.1
+done
+
+# The player flies away from the fleet at full speed: M stops every ship, so the
+# fleet stays in view, and K (tapped until the scene stands) stops the pilots.
+hold m 0.3
+sleep 0.3
+shot start
+for line in 1 2 3 4 5 6 7 8 9 10 11 12; do
+  [ "$(line_white start "$line")" -ge 8 ] || fail "HUD line $line shows no white text"
+done
+[ "$(scene_lit start)" -ge 200 ] || fail "only $(scene_lit start) lit pixels in the scene: no ships"
+frozen=no
+for attempt in 1 2 3 4 5 6; do
+  hold k 0.05
+  sleep 1.5
+  shot "k${attempt}a"
+  sleep 1
+  shot "k${attempt}b"
+  if [ "$(scene_changes "k${attempt}a" "k${attempt}b")" -eq 0 ]; then
+    frozen=yes
+    break
+  fi
+done
+[ "$frozen" = yes ] || fail "K never stopped the fleet's steering"
+
+# T: the next target, on the Target ID line.
+shot before_t
+hold t 0.3
+sleep 0.5
+shot after_t
+[ "$(line_changes before_t after_t 2)" -gt 0 ] || fail "T did not change the Target ID line"
+
+# W, S, A, D: each turns the view of the standing scene.
+previous=after_t
+for key in w s a d; do
+  hold "$key" 0.3
+  sleep 0.3
+  shot "turn_$key"
+  [ "$(scene_changes "$previous" "turn_$key")" -gt 0 ] || fail "holding ${key^^} did not turn the view"
+  previous="turn_$key"
+done
+
+program_running || fail "the program ended before Escape"
+hold Escape 0.3
+wait_for_exit 30
+[ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE after Escape, expected 0"
