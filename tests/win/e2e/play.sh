@@ -52,10 +52,12 @@ done
 hold m 0.3
 sleep 0.3
 shot start
-for line in 1 2 3 4 5 6 7 8 9 10 11 12; do
+for line in 1 5 6 7 8 9 10 11 12; do
   [ "$(line_white start "$line")" -ge 8 ] || fail "HUD line $line shows no white text"
 done
-[ "$(scene_lit start)" -ge 200 ] || fail "only $(scene_lit start) lit pixels in the scene: no ships"
+# Lit pixels of the scene away from the target indicator, which stays near the centre.
+ships=$(($(scene_lit start) - $(pixels_above start 202 113 240 228 8)))
+[ "$ships" -ge 12 ] || fail "the scene shows only $ships lit pixels at start: no ships"
 frozen=no
 for attempt in 1 2 3 4 5 6; do
   hold k 0.05
@@ -75,6 +77,9 @@ shot before_t
 hold t 0.3
 sleep 0.5
 shot after_t
+for line in 2 3 4; do
+  [ "$(line_white after_t "$line")" -ge 8 ] || fail "target line $line is empty after T"
+done
 [ "$(line_changes before_t after_t 2)" -gt 0 ] || fail "T did not change the Target ID line"
 
 # W, S, A, D: each turns the view of the standing scene.
