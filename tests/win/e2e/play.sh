@@ -48,7 +48,7 @@ for _ in $(seq 300); do
 done
 
 # The player flies away from the fleet at full speed: M stops every ship, so the
-# fleet stays in view, and K (tapped until the scene stands) stops the pilots.
+# fleet stays in view.
 hold m 0.3
 sleep 0.3
 shot start
@@ -58,9 +58,15 @@ done
 # Lit pixels of the scene away from the target indicator, which stays near the centre.
 ships=$(($(scene_lit start) - $(pixels_above start 202 113 240 228 8)))
 [ "$ships" -ge 12 ] || fail "the scene shows only $ships lit pixels at start: no ships"
+
+# K switches the pilots off and the scene stands. K flips the pilots in every
+# frame it is down, so each press is judged by what it did: if the scene still
+# moves once the bolts in flight have expired, the press flipped them an even
+# number of times. Holds of different lengths keep a steady frame rate from
+# giving an even count every time.
 frozen=no
-for attempt in 1 2 3 4 5 6; do
-  hold k 0.05
+for attempt in $(seq 20); do
+  hold k "$(printf '0.%03d' $((40 + attempt * 37 % 90)))"
   sleep 1.5
   shot "k${attempt}a"
   sleep 1
