@@ -8,9 +8,7 @@
 include_directories(BEFORE ${CMAKE_SOURCE_DIR}/platform/win32/include)
 add_link_options(-static)
 
-# The static zlib, not its DLL.
-find_library(ZLIB_LIBRARY NAMES libz.a REQUIRED)
-find_package(ZLIB REQUIRED)
+find_package(Threads REQUIRED)
 # The stb headers are plain C and the same for every target; Debian keeps them
 # outside the cross compiler's root.
 find_path(STB_INCLUDE_DIR stb_image.h PATHS /usr/include PATH_SUFFIXES stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
@@ -30,7 +28,7 @@ drovik_windows_sources(platform_sources xfile mesh image win32)
 add_library(drovik_platform STATIC ${platform_sources})
 target_include_directories(drovik_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(drovik_platform SYSTEM PRIVATE ${STB_INCLUDE_DIR})
-target_link_libraries(drovik_platform PRIVATE ZLIB::ZLIB PUBLIC dinput8 dxguid gdi32 user32)
+target_link_libraries(drovik_platform PRIVATE Threads::Threads PUBLIC dinput8 dxguid gdi32 user32)
 
 # The core: everything but the program entry.
 file(GLOB core_sources CONFIGURE_DEPENDS

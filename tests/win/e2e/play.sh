@@ -11,6 +11,7 @@ start_xvfb 800x600
 make_workdir with-assets
 start_program
 window=$(wait_for_window)
+xdotool windowfocus --sync "$window" 2>/dev/null || true
 
 # A 640 x 480 window at (10, 50): Wine's default metrics leave a 632 x 453
 # client area inside a 4-pixel frame under a 19-pixel caption.
@@ -47,17 +48,31 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 
-# The player flies away from the fleet at full speed: M stops every ship, so the
-# fleet stays in view.
-hold m 0.3
-sleep 0.3
-shot start
-for line in 1 5 6 7 8 9 10 11 12; do
-  [ "$(line_white start "$line")" -ge 8 ] || fail "HUD line $line shows no white text"
+# The statistics lines from the first frame on; the two rates after 11 frames.
+for line in 5 6 7 8 10 11 12; do
+  [ "$(line_white first "$line")" -ge 8 ] || fail "HUD line $line shows no white text"
 done
 # Lit pixels of the scene away from the target indicator, which stays near the centre.
-ships=$(($(scene_lit start) - $(pixels_above start 202 113 240 228 8)))
+ships=$(($(scene_lit first) - $(pixels_above first 202 113 240 228 8)))
 [ "$ships" -ge 12 ] || fail "the scene shows only $ships lit pixels at start: no ships"
+
+# M stops every ship, the player's too: the Distance line stands. The first
+# presses may come before the window has the keyboard; press until it stands.
+stopped=no
+for attempt in $(seq 10); do
+  hold m 0.3
+  shot "m${attempt}a"
+  sleep 0.5
+  shot "m${attempt}b"
+  if [ "$(line_changes "m${attempt}a" "m${attempt}b" 3)" -eq 0 ]; then
+    stopped=yes
+    break
+  fi
+done
+[ "$stopped" = yes ] || fail "M never stopped the ships: the Distance line keeps changing"
+for line in 1 9; do
+  [ "$(line_white "m${attempt}b" "$line")" -ge 8 ] || fail "HUD line $line shows no white text"
+done
 
 # K switches the pilots off and the scene stands. K flips the pilots in every
 # frame it is down, so each press is judged by what it did: if the scene still
