@@ -22,6 +22,8 @@ wine_cleanup() {
   fi
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
+  # e2e_cleanup reads the test's status from $?; without -e, setting it does not end the shell.
+  set +e
   (exit "$status")
   e2e_cleanup
 }
