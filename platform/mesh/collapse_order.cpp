@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "platform/contract.h"
 #include "platform/d3dx_math.h"
@@ -101,13 +104,16 @@ class PositionHeap {
   }
   bool Empty() const { return heap.empty(); }
   uint32_t Top() const { return heap[0].position; }
+  // cost >= 0 (or +infinity); tier is 0 or 1.
   void Update(uint32_t p, uint8_t tier, float cost) {
+    uint32_t bits;
+    std::memcpy(&bits, &cost, sizeof bits);
+    const uint32_t key = uint32_t{tier} << 31 | bits;
     if (slot[p] == kNone) {
       slot[p] = static_cast<uint32_t>(heap.size());
-      heap.push_back({cost, p, tier});
+      heap.push_back({key, p});
     } else {
-      heap[slot[p]].cost = cost;
-      heap[slot[p]].tier = tier;
+      heap[slot[p]].key = key;
     }
     Down(Up(slot[p]));
   }
@@ -124,11 +130,11 @@ class PositionHeap {
   }
 
  private:
+  // The tier above the bits of the cost: a float that is not negative orders as its bits do.
   struct Entry {
-    float cost;
+    uint32_t key;
     uint32_t position;
-    uint32_t tier;
-    bool operator<(const Entry& o) const { return tier != o.tier ? tier < o.tier : cost < o.cost; }
+    bool operator<(const Entry& o) const { return key < o.key; }
   };
   void Place(uint32_t i, const Entry& e) {
     heap[i] = e;
@@ -163,6 +169,31 @@ class PositionHeap {
   std::vector<uint32_t> slot;
 };
 
+constexpr uint32_t kMaxSlices = 8;
+
+// Calls work(begin, end, slice) for contiguous slices of [0, count), slice 0 first in
+// the range, on up to 8 threads. What the slices gather, joined in slice order, is
+// what one pass in order would have gathered.
+template <typename Work>
+void InSlices(uint32_t count, Work work) {
+  constexpr uint32_t kMinSlice = 4096;  // below this a thread costs more than it saves
+  const uint32_t slices =
+      std::min({std::max(1u, std::thread::hardware_concurrency()), kMaxSlices, count / kMinSlice + 1});
+  auto run = [&](uint32_t i) {
+    work(static_cast<uint32_t>(uint64_t{count} * i / slices), static_cast<uint32_t>(uint64_t{count} * (i + 1) / slices),
+         i);
+  };
+  std::vector<std::thread> threads;
+  try {
+    for (uint32_t i = 1; i < slices; ++i) threads.emplace_back(run, i);
+  } catch (const std::system_error&) {
+    // Fewer threads: the slices left over are done here.
+  }
+  run(0);
+  for (uint32_t i = static_cast<uint32_t>(threads.size()) + 1; i < slices; ++i) run(i);
+  for (std::thread& t : threads) t.join();
+}
+
 uint32_t TableSize(size_t entries) {
   uint32_t size = 16;
   while (size < entries * 2) size *= 2;
@@ -185,9 +216,13 @@ class Simplifier {
     heap.Reset(positions.size());
     BuildTopology();
     BuildQuadrics();
+    // Each first choice reads only what is fixed by now and writes only its own position.
+    InSlices(static_cast<uint32_t>(positions.size()), [&](uint32_t begin, uint32_t end, uint32_t) {
+      for (uint32_t p = begin; p < end; ++p)
+        if (positions[p].liveFaces > 0) Evaluate(p, false);
+    });
     for (uint32_t p = 0; p < positions.size(); ++p)
       if (positions[p].liveFaces > 0) {
-        Evaluate(p, false);
         Push(p);
       } else {
         orphans.push_back(p);
@@ -310,15 +345,26 @@ class Simplifier {
       return v;
     };
     const uint32_t count = static_cast<uint32_t>(point.size());
-    std::vector<std::pair<uint32_t, uint32_t>> order(count);  // (code, old id)
+    std::vector<uint32_t> code(count);
     for (uint32_t p = 0; p < count; ++p)
-      order[p] = {spread(point[p].x) | spread(point[p].y) << 1 | spread(point[p].z) << 2, p};
-    std::sort(order.begin(), order.end());
+      code[p] = spread(point[p].x) | spread(point[p].y) << 1 | spread(point[p].z) << 2;
+    // By code, equal codes in their old order: two stable counting passes of 15 bits.
+    std::vector<uint32_t> order(count), pass(count);
+    std::vector<uint32_t> start(size_t{1} << 15);
+    for (uint32_t p = 0; p < count; ++p) pass[p] = p;
+    for (const int shift : {0, 15}) {
+      std::fill(start.begin(), start.end(), 0);
+      for (uint32_t p = 0; p < count; ++p) ++start[code[p] >> shift & 0x7FFF];
+      uint32_t sum = 0;
+      for (uint32_t& s : start) sum += std::exchange(s, sum);
+      for (const uint32_t p : pass) order[start[code[p] >> shift & 0x7FFF]++] = p;
+      pass.swap(order);
+    }
     std::vector<uint32_t> renumber(count);
     std::vector<Vec3> sorted(count);
     for (uint32_t i = 0; i < count; ++i) {
-      renumber[order[i].second] = i;
-      sorted[i] = point[order[i].second];
+      renumber[pass[i]] = i;
+      sorted[i] = point[pass[i]];
     }
     point.swap(sorted);
     for (uint32_t& p : vertexPos) p = renumber[p];
@@ -414,29 +460,44 @@ class Simplifier {
     struct Corner {
       uint32_t corner, next, prev;  // the corner and the positions after and before it in its face
     };
-    std::vector<Corner> around;
-    for (uint32_t a = 0; a < positions.size(); ++a) {
-      around.clear();
-      ForEachCorner(a, [&](const Face& face, uint32_t k, uint32_t c) {
-        around.push_back({c, face.at[kNext[k]], face.at[kPrev[k]]});
-      });
-      for (const Corner& e : around) {
-        const uint32_t f = FaceOf(e.corner), b = e.next;
-        const uint32_t fb = faceVertex[4 * f + kNext[KOf(e.corner)]];  // f's vertex at b
-        uint32_t others = 0;
-        bool differs = false;
-        for (const Corner& o : around) {
-          if (o.corner == e.corner || (o.next != b && o.prev != b)) continue;
-          const uint32_t g = FaceOf(o.corner), kg = KOf(o.corner);
-          const uint32_t gb = faceVertex[4 * g + (o.next == b ? kNext[kg] : kPrev[kg])];
-          ++others;
-          differs |= in.attributes[faceInput[g]] != in.attributes[faceInput[f]] ||
-                     faceVertex[o.corner] != faceVertex[e.corner] || gb != fb;
+    struct Seam {
+      uint32_t a, b, face;
+    };
+    // Found on several threads, one list per slice of positions; added in order, since
+    // the sums of a quadric depend on the order of their terms.
+    const uint32_t positionCount = static_cast<uint32_t>(positions.size());
+    std::vector<std::vector<Seam>> seams(kMaxSlices);
+    InSlices(positionCount, [&](uint32_t begin, uint32_t end, uint32_t slice) {
+      std::vector<Corner> around;
+      std::vector<Seam>& found = seams[slice];
+      for (uint32_t a = begin; a < end; ++a) {
+        around.clear();
+        ForEachCorner(a, [&](const Face& face, uint32_t k, uint32_t c) {
+          around.push_back({c, face.at[kNext[k]], face.at[kPrev[k]]});
+        });
+        for (const Corner& e : around) {
+          const uint32_t f = FaceOf(e.corner), b = e.next;
+          const uint32_t fb = faceVertex[4 * f + kNext[KOf(e.corner)]];  // f's vertex at b
+          uint32_t others = 0;
+          bool differs = false;
+          for (const Corner& o : around) {
+            if (o.corner == e.corner || (o.next != b && o.prev != b)) continue;
+            const uint32_t g = FaceOf(o.corner), kg = KOf(o.corner);
+            const uint32_t gb = faceVertex[4 * g + (o.next == b ? kNext[kg] : kPrev[kg])];
+            ++others;
+            differs |= in.attributes[faceInput[g]] != in.attributes[faceInput[f]] ||
+                       faceVertex[o.corner] != faceVertex[e.corner] || gb != fb;
+          }
+          const Vec3& n = normal[f];
+          if ((others != 1 || differs) && (n.x != 0 || n.y != 0 || n.z != 0)) found.push_back({a, b, f});
         }
-        const Vec3& n = normal[f];
-        if ((others != 1 || differs) && (n.x != 0 || n.y != 0 || n.z != 0)) AddSeamPlane(a, b, n.x, n.y, n.z);
       }
-    }
+    });
+    for (const std::vector<Seam>& found : seams)
+      for (const Seam& seam : found) {
+        const Vec3& n = normal[seam.face];
+        AddSeamPlane(seam.a, seam.b, n.x, n.y, n.z);
+      }
 
     // The pull towards the position itself breaks ties on flat ground in favour of short
     // edges; vertex weights scale the whole error of moving a position.
