@@ -9,6 +9,9 @@ source "$(dirname "$0")/lib.sh"
 wine_e2e_init "$@"
 start_xvfb 800x600
 make_workdir with-assets
+# Three times the default fleet: its random places leave ships in view at start
+# however they fall.
+printf 'FullScreen 0\nShipCount 600\n' >"$WORKDIR/drovik.cfg"
 start_program
 window=$(wait_for_window)
 xdotool windowfocus --sync "$window" 2>/dev/null || true
