@@ -7,9 +7,10 @@ make_workdir with-assets
 printf 'FullScreen 0\nShipCount 20\n' >"$WORKDIR/drovik.cfg"
 start_program
 window=$(wait_for_window)
-sleep 1
-xdotool keydown Escape  # held across several frames: the controls read the key state once per frame
-sleep 0.5
+read -r X Y W H <<<"$(window_geometry "$window")"
+wait_for_hud running
+# Held until the program has ended: the controls read the key state once per frame.
+xdotool keydown Escape
+wait_for_exit "$DEADLINE"
 xdotool keyup Escape
-wait_for_exit 20
 [ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE after Escape, expected 0"

@@ -9,36 +9,25 @@ e2e_init "$@"
 make_workdir with-assets
 printf 'FullScreen 1\nShipCount 20\n' >"$WORKDIR/drovik.cfg"
 
-# Pixels of a rectangle of a screenshot whose grey level is above 85 %.
-white_pixels() {
-  local file=$1 x=$2 y=$3 w=$4 h=$5
-  convert "$file" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray -threshold 85% \
-    -format "%[fx:round(mean*w*h)]" info:
-}
-
 for screen in 1024x768 1280x1024 1920x1080; do
   start_xvfb "$screen"
   start_program
   window=$(wait_for_window)
-  read -r x y w h <<<"$(window_geometry "$window")"
-  [ "$x $y $w $h" = "0 0 1024 768" ] || fail "on $screen: window at $x,$y size ${w}x$h, expected 1024x768 at 0,0"
+  read -r X Y W H <<<"$(window_geometry "$window")"
+  [ "$X $Y $W $H" = "0 0 1024 768" ] || fail "on $screen: window at $X,$Y size ${W}x$H, expected 1024x768 at 0,0"
 
-  # The HUD's lines are 15 pixels high from the top-left corner; the target
-  # lines (2 to 4) may still be empty before a target is chosen.
-  shot="$ARTIFACTS/screen-$screen.png"
-  for _ in $(seq 100); do
-    import -window root "$shot"
-    [ "$(white_pixels "$shot" 0 0 200 180)" -ge 150 ] && break
-    program_running || fail "on $screen: the program ended at start; stderr: $(cat "$WORKDIR/stderr")"
-    sleep 0.1
-  done
+  # The HUD's lines are 15 pixels high from the top-left corner of the screen
+  # (the window's is the screen's); the target lines (2 to 4) may still be
+  # empty before a target is chosen.
+  X=0 Y=0 W=${screen%x*} H=${screen#*x}
+  wait_for_hud "screen-$screen"
   for line in 1 5 6 7 8 9 10 11 12; do
-    [ "$(white_pixels "$shot" 0 $((15 * (line - 1) + 1)) 200 15)" -ge 8 ] ||
+    [ "$(line_white "screen-$screen" "$line")" -ge 8 ] ||
       fail "on $screen: HUD line $line is not in the picture's top-left corner"
   done
 
   request_close "$window"
-  wait_for_exit 20
+  wait_for_exit "$DEADLINE"
   [ "$EXIT_CODE" -eq 0 ] || fail "on $screen: exit code $EXIT_CODE, expected 0"
   stop_xvfb
 done

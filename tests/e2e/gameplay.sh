@@ -16,21 +16,6 @@ read -r X Y W H <<<"$(window_geometry "$window")"
 [ "$W $H" = "640 480" ] || fail "window ${W}x$H, expected 640x480"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 
-
-# The scene without the HUD column: right of it, and below it.
-scene_changes() {
-  local right below
-  right=$(changed_pixels "$1" "$2" 205 0 435 480)
-  below=$(changed_pixels "$1" "$2" 0 185 205 295)
-  echo $((right + below))
-}
-scene_lit() {
-  local right below
-  right=$(lit_pixels "$1" 205 0 435 480)
-  below=$(lit_pixels "$1" 0 185 205 295)
-  echo $((right + below))
-}
-
 # Holds a key down for a while: the game reads the keyboard's state once a frame.
 hold() {
   xdotool keydown "$1"
@@ -40,28 +25,19 @@ hold() {
 
 program_running || fail "the program ended at start"
 
-wait_for_hud first
-
-# --- At start: white HUD text in the top-left corner, ships in the scene. The
-# player flies away from the fleet at full speed, so M stops every ship at once
-# (the pilots still turn theirs and fire) and the fleet stays in view.
-hold m 0.3
-sleep 0.3
-shot start
+# --- At start: white HUD text in the top-left corner, ships in the scene. M
+# held from the start stops every ship (the pilots still turn theirs and fire),
+# so the player stays amid the fleet, which stands at random places around it:
+# the nose goes down until ships are in view.
+find_stopped_ships start 20 moving
 hud=$(white_pixels start 0 0 200 180)
 [ "$hud" -ge 150 ] || fail "only $hud white pixels in the HUD corner at start"
 for line in 1 5 6 7 8 9 10 11 12; do
   [ "$(line_white start "$line")" -ge 8 ] || fail "HUD line $line is empty at start"
 done
-# Lit pixels of the scene away from the target indicator near the centre.
-ships=$(($(scene_lit start) - $(lit_pixels start 205 120 240 240)))
+ships=$(ships_lit start)
 [ "$ships" -ge 20 ] || fail "the scene shows only $ships lit pixels at start: no ships"
-
-sleep 0.5
-shot stopped1
-sleep 1
-shot stopped2
-[ "$(scene_changes stopped1 stopped2)" -gt 0 ] || fail "with the pilots on, the stopped fleet did not move at all"
+[ "$(scene_changes start start.later)" -gt 0 ] || fail "with the pilots on, the stopped fleet did not move at all"
 
 # --- K switches the pilots off: the fleet stops steering and the scene stands still.
 # K flips the pilots in every frame it is down, and how many frames a hold spans
@@ -84,10 +60,11 @@ for attempt in $(seq 20); do
 done
 [ "$frozen" = yes ] || fail "K never stopped the fleet's steering in $attempt presses"
 
-# --- T: the target lines and the indicator move to the next target.
+# --- T: the target lines and the indicator move to the next target; held
+# until the target id line changes, as T cycles once per press however long.
 shot before_t
-hold t 0.3
-sleep 0.5
+t_cycled() { shot t_down && [ "$(line_changes before_t t_down 2)" -gt 0 ]; }
+hold_until t "T did not change the target id line" t_cycled
 shot after_t
 for line in 2 3 4; do
   [ "$(line_white after_t "$line")" -ge 8 ] || fail "target line $line is empty after T"
@@ -100,26 +77,25 @@ outside=$(($(scene_changes before_t after_t) - centre))
 [ "$outside" -le 0 ] || fail "T changed $outside scene pixels away from the centre"
 [ "$(lit_pixels after_t 205 120 240 240)" -gt 0 ] || fail "no indicator near the centre"
 
-# --- Down and Up change the fleet's detail: the polygon line changes, nothing else moves.
+# --- Down and Up change the fleet's detail: the polygon line changes.
 shot detail0
 sleep 0.3
 shot detail0b
 [ "$(line_changes detail0 detail0b 8)" -eq 0 ] || fail "the polygon line changes in a frozen scene"
+polygons_changed() { shot "$2" && [ "$(line_changes "$1" "$2" 8)" -gt 0 ]; }
 xdotool key Down
-sleep 0.5
-shot detail_down
-[ "$(line_changes detail0 detail_down 8)" -gt 0 ] || fail "Down did not change the polygon line"
+wait_until "Down did not change the polygon line" polygons_changed detail0 detail_down
 xdotool key Up
-sleep 0.5
-shot detail_up
-[ "$(line_changes detail_down detail_up 8)" -gt 0 ] || fail "Up did not change the polygon line"
+wait_until "Up did not change the polygon line" polygons_changed detail_down detail_up
 
-# --- Turning keys: each changes the view of the frozen scene.
-previous=detail_up
+# --- Turning keys: each, held until the view changes, changes the view of the
+# frozen scene, which stands again once the key is up.
+wait_scene_stands turn_base
+previous=turn_base
+view_changed() { shot "$2" && [ "$(scene_changes "$1" "$2")" -gt 0 ]; }
 for key in w s a d; do
-  hold "$key" 0.3
-  sleep 0.3
-  shot "turn_$key"
+  hold_until "$key" "holding ${key^^} did not change the view" view_changed "$previous" "turning_$key"
+  wait_scene_stands "turn_$key" "the view still changes after ${key^^} is up"
   [ "$(scene_changes "$previous" "turn_$key")" -gt 0 ] || fail "holding ${key^^} did not change the view"
   previous="turn_$key"
 done
@@ -127,12 +103,14 @@ done
 # --- Tab throttles up: the ship flies, so the Distance line to the standing
 # target keeps changing whatever is in view; Left Shift throttles down to a
 # standstill and the line and the view stand again.
-hold Tab 0.5
-shot flying1
-sleep 0.5
-shot flying2
-[ "$(line_changes flying1 flying2 3)" -gt 0 ] || fail "after Tab the Distance line did not change: the ship is not flying"
-hold Shift_L 1.5
+distance_changes() { shot "$1.a" && sleep 0.3 && shot "$1" && [ "$(line_changes "$1.a" "$1" 3)" -gt 0 ]; }
+hold_until Tab "after Tab the Distance line did not change: the ship is not flying" distance_changes flying0
+wait_until "with Tab up the Distance line did not change: the ship is not flying" distance_changes flying
+# Held on a while once the line stands: more frames of it cannot go below 0.
+xdotool keydown Shift_L
+wait_until "after Left Shift the Distance line still changes: the ship still flies" distance_stands braking
+sleep 1
+xdotool keyup Shift_L
 sleep 0.3
 shot braked1
 sleep 0.5
@@ -142,23 +120,23 @@ shot braked2
 
 # --- Left Control fires: bolts appear in the scene and in the bolt count. A
 # bolt flies straight away from the eye, so it shows as more than a dot only in
-# the first tenth of a second of its flight; a burst of pictures catches some.
+# the first tenth of a second of its flight; pictures are taken, the key held,
+# until one catches bolts and the bolt count line has changed.
 shot guns_idle
-xdotool keydown Control_L
-seen=0
-for n in $(seq 12); do
-  shot "guns_firing$n"
-  [ "$(scene_changes guns_idle "guns_firing$n")" -gt 0 ] && seen=$((seen + 1))
-done
-xdotool keyup Control_L
-[ "$(line_changes guns_idle guns_firing12 7)" -gt 0 ] || fail "firing did not change the bolt count line"
-[ "$seen" -gt 0 ] || fail "no bolts appeared in the scene"
-sleep 1.5
-shot guns_done
-[ "$(line_changes guns_idle guns_done 7)" -eq 0 ] || fail "the bolt count did not come back after the bolts expired"
+firing_seen() {
+  shot guns_firing
+  [ "$(scene_changes guns_idle guns_firing)" -gt 0 ] && cp "$ARTIFACTS/guns_firing.png" "$ARTIFACTS/guns_bolts.png"
+  [ -e "$ARTIFACTS/guns_bolts.png" ] && [ "$(line_changes guns_idle guns_firing 7)" -gt 0 ]
+}
+hold_until Control_L "firing showed no bolts in the scene or did not change the bolt count line" firing_seen
+[ "$(scene_changes guns_idle guns_bolts)" -gt 0 ] || fail "no bolts appeared in the scene"
+[ "$(line_changes guns_idle guns_firing 7)" -gt 0 ] || fail "firing did not change the bolt count line"
+bolts_gone() { shot guns_done && [ "$(line_changes guns_idle guns_done 7)" -eq 0 ]; }
+wait_until "the bolt count did not come back after the bolts expired" bolts_gone
 
-# --- Escape ends the program normally.
+# --- Escape ends the program normally: held until it has.
 program_running || fail "the program ended before Escape"
-hold Escape 0.3
-wait_for_exit 20
+xdotool keydown Escape
+wait_for_exit "$DEADLINE"
+xdotool keyup Escape
 [ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE after Escape, expected 0"

@@ -40,9 +40,10 @@ user_config="$XDG_CONFIG_HOME/drovik"
 start_xvfb
 
 # Runs the installed game in an empty folder (with drovik.cfg when given),
-# saves its first picture with the HUD as shot NAME, and ends it with Escape.
+# saves its first picture with the whole HUD as shot NAME (with "ships": its
+# first with ships in view, its ships stopped), and ends it with Escape.
 run_installed() {
-  local name=$1 cfg=${2:-}
+  local name=$1 cfg=${2:-} ships=${3:-}
   make_workdir empty
   if [ -n "$cfg" ]; then printf '%b' "$cfg" >"$WORKDIR/drovik.cfg"; fi
   start_program
@@ -50,11 +51,14 @@ run_installed() {
   window=$(wait_for_window)
   read -r X Y W H <<<"$(window_geometry "$window")"
   [ "$W $H" = "640 480" ] || fail "$name: window ${W}x$H, expected 640x480"
-  wait_for_hud "$name"
+  if [ -n "$ships" ]; then
+    find_stopped_ships "$name" 10
+  else
+    wait_for_hud "$name"
+  fi
   xdotool keydown Escape
-  sleep 0.5
+  wait_for_exit "$DEADLINE"
   xdotool keyup Escape
-  wait_for_exit 20
   [ "$EXIT_CODE" -eq 0 ] || fail "$name: exit code $EXIT_CODE after Escape, expected 0"
   cp "$WORKDIR/stderr" "$ARTIFACTS/$name.stderr"
   # It writes nothing: the folder holds what the test put there and the output it caught.
@@ -67,11 +71,10 @@ run_installed() {
 shipcount_differs() { [ "$(line_changes "$1" "$2" 6)" -gt 0 ]; }
 
 # No configuration anywhere: 200 fleet ships of the installed falc.x, lit in the scene.
-run_installed defaults
+run_installed defaults "" ships
 [ ! -s "$ARTIFACTS/defaults.stderr" ] || fail "models did not load: $(cat "$ARTIFACTS/defaults.stderr")"
 [ ! -e "$XDG_CONFIG_HOME" ] || fail "the game made its configuration folder"
-# Lit pixels right of the HUD, away from the target indicator near the centre.
-ships=$(($(lit_pixels defaults 205 0 435 480) - $(lit_pixels defaults 205 120 240 240)))
+ships=$(ships_lit defaults)
 [ "$ships" -ge 10 ] || fail "only $ships lit pixels in the picture: no ships"
 
 # The user's file alone is read.

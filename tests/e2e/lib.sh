@@ -8,6 +8,10 @@
 
 set -euo pipefail
 
+# Seconds that any awaited condition may take: generous, since a loaded machine
+# may take many seconds for what takes a fraction of one when it is idle.
+DEADLINE=${E2E_DEADLINE:-60}
+
 e2e_init() {
   if [ $# -lt 3 ]; then
     echo "usage: $0 PROGRAM SOURCE_DIR ARTIFACTS_DIR" >&2
@@ -57,7 +61,8 @@ start_xvfb() {
   : >"$numberFile"
   Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x${2:-24}" -nolisten tcp -noreset 3>"$numberFile" >"$ARTIFACTS/xvfb.log" 2>&1 &
   XVFB_PID=$!
-  for _ in $(seq 100); do
+  local end=$((SECONDS + DEADLINE))
+  while [ "$SECONDS" -lt "$end" ]; do
     if [ -s "$numberFile" ]; then
       export DISPLAY=":$(tr -d '\n' <"$numberFile")"
       unset WAYLAND_DISPLAY SDL_VIDEODRIVER
@@ -94,7 +99,7 @@ start_program() {
 # Waits until the program has a visible window and prints its X id.
 wait_for_window() {
   local id
-  id=$(timeout 30 xdotool search --sync --onlyvisible --pid "$PROGRAM_PID" 2>/dev/null | head -n 1) ||
+  id=$(timeout "$DEADLINE" xdotool search --sync --onlyvisible --pid "$PROGRAM_PID" 2>/dev/null | head -n 1) ||
     fail "no window appeared; stderr: $(cat "$WORKDIR/stderr" 2>/dev/null)"
   [ -n "$id" ] || fail "no window appeared"
   echo "$id"
@@ -191,20 +196,116 @@ changed_pixels() {
   compare -metric AE -fuzz 6% "$crops/a.png" "$crops/b.png" null: 2>&1 | awk '{printf "%d\n", $1}' || true
 }
 
-# Frames run once the models are loaded: waits until shot NAME shows the HUD.
-wait_for_hud() {
-  for _ in $(seq 100); do
-    shot "$1"
-    [ "$(white_pixels "$1" 0 0 200 180)" -ge 150 ] && return 0
-    program_running || fail "the program ended at start; stderr: $(cat "$WORKDIR/stderr" 2>/dev/null)"
-    sleep 0.1
-  done
-  fail "no HUD within 10 seconds"
-}
-
 # HUD line K of two shots, and of one.
 line_changes() { changed_pixels "$1" "$2" 0 $((15 * ($3 - 1) + 1)) 200 15; }
 line_white() { white_pixels "$1" 0 $((15 * ($2 - 1) + 1)) 200 15; }
 
 # True while the program runs.
 program_running() { kill -0 "$PROGRAM_PID" 2>/dev/null; }
+
+# Runs COMMAND... until it succeeds, and fails with MESSAGE if it has not
+# within DEADLINE seconds or the program ends meanwhile.
+wait_until() {
+  local message=$1 end=$((SECONDS + DEADLINE))
+  shift
+  until "$@"; do
+    program_running || fail "$message: the program ended; stderr: $(cat "$WORKDIR/stderr" 2>/dev/null)"
+    [ "$SECONDS" -lt "$end" ] || fail "$message within $DEADLINE seconds"
+    sleep 0.1
+  done
+}
+
+# Holds KEY down until COMMAND... succeeds: the game reads the keyboard's state
+# once a frame, so how long a hold must be depends on the frame rate; the key's
+# effect on the screen says when it has been read.
+hold_until() {
+  local key=$1 message=$2
+  shift 2
+  xdotool keydown "$key"
+  wait_until "$message" "$@"
+  xdotool keyup "$key"
+}
+
+# True when shot NAME shows each of the given HUD lines.
+hud_shows() {
+  local name=$1 line
+  shift
+  for line in "$@"; do
+    [ "$(line_white "$name" "$line")" -ge 8 ] || return 1
+  done
+}
+hud_complete() { shot "$1" && hud_shows "$1" 1 5 6 7 8 9 10 11 12; }
+
+# Frames run once the models are loaded: waits until shot NAME shows the HUD
+# with its frame rate line, which comes with the 11th picture, so that the
+# counters shown are those of frame updates and not of the start-up picture.
+wait_for_hud() { wait_until "no complete HUD in shot $1" hud_complete "$1"; }
+
+# The scene without the HUD column: right of it, and below it.
+scene_changes() {
+  local right below
+  right=$(changed_pixels "$1" "$2" 205 0 435 480)
+  below=$(changed_pixels "$1" "$2" 0 185 205 295)
+  echo $((right + below))
+}
+scene_lit() {
+  local right below
+  right=$(lit_pixels "$1" 205 0 435 480)
+  below=$(lit_pixels "$1" 0 185 205 295)
+  echo $((right + below))
+}
+# Lit pixels of the scene away from the target indicator, which stays within
+# 120 pixels of the centre: the ships and their bolts.
+ships_lit() { echo $(($(scene_lit "$1") - $(lit_pixels "$1" 205 120 240 240))); }
+
+# Waits until two shots a moment apart show the same scene; the later one is NAME.
+scene_stands() {
+  shot "$1.a"
+  sleep 0.3
+  shot "$1"
+  [ "$(scene_changes "$1.a" "$1")" -eq 0 ]
+}
+wait_scene_stands() { wait_until "${2:-the scene never stood still}" scene_stands "$1"; }
+
+# The Distance line of two shots a moment apart, the later one NAME, is the same.
+distance_stands() {
+  shot "$1.a"
+  sleep 0.3
+  shot "$1"
+  hud_shows "$1" 3 && [ "$(line_changes "$1.a" "$1" 3)" -eq 0 ]
+}
+
+# The fleet stands at random places all around the player: true when shot NAME
+# shows at least LEAST lit pixels of ships and, with "moving", a scene that
+# changes while the pilots fly them; otherwise the nose goes down a little.
+ships_in_view() {
+  local name=$1 least=$2 moving=${3:-}
+  shot "$name"
+  if [ "$(ships_lit "$name")" -ge "$least" ]; then
+    [ -z "$moving" ] && return 0
+    sleep 1
+    shot "$name.later"
+    [ "$(scene_changes "$name" "$name.later")" -gt 0 ] && return 0
+  fi
+  xdotool keydown w
+  sleep 0.3
+  xdotool keyup w
+  return 1
+}
+
+# M stops every ship, the player's included. It goes down as the window shows,
+# so that the player stays amid the fleet, where it starts, and again once
+# frames run (a key that went down before the window had the keyboard may not
+# count); it stays down until the Distance line to the player's stopped target
+# stands and ships are in view as ships_in_view LEAST [moving] sees them, with
+# the whole HUD, in shot NAME.
+find_stopped_ships() {
+  local name=$1 least=$2 moving=${3:-}
+  xdotool keydown m
+  wait_for_hud "$name"
+  xdotool keyup m
+  xdotool keydown m
+  wait_until "M did not stop the ships: the Distance line never stood still" distance_stands "$name"
+  wait_until "no ships came into view${moving:+ that the pilots move}" ships_in_view "$name" "$least" "$moving"
+  xdotool keyup m
+}

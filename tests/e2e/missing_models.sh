@@ -8,10 +8,10 @@ make_workdir no-assets
 printf 'FullScreen 0\nShipCount 5\nModelName nosuch.x\n' >"$WORKDIR/drovik.cfg"
 start_program
 window=$(wait_for_window)
-sleep 2
+read -r X Y W H <<<"$(window_geometry "$window")"
+wait_for_hud running
 program_running || fail "the program ended without its models: $(cat "$WORKDIR/stderr")"
-read -r x y w h <<<"$(window_geometry "$window")"
-colours=$(screenshot_colours window "$x" "$y" "$w" "$h")
+colours=$(screenshot_colours window "$X" "$Y" "$W" "$H")
 [ "$colours" -gt 1 ] || fail "not even the HUD is drawn"
 
 for model in ti.x nosuch.x bolt.x; do
@@ -21,5 +21,5 @@ for model in ti.x nosuch.x bolt.x; do
 done
 
 request_close "$window"
-wait_for_exit 20
+wait_for_exit "$DEADLINE"
 [ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE, expected 0"

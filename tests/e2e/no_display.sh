@@ -5,6 +5,6 @@ e2e_init "$@"
 make_workdir with-assets
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 start_program
-wait_for_exit 30
+wait_for_exit "$DEADLINE"
 [ "$EXIT_CODE" -eq 255 ] || fail "exit code $EXIT_CODE, expected 255"
 grep -q "Could not create D3D object" "$WORKDIR/stderr" || fail "no message on stderr: $(cat "$WORKDIR/stderr")"
