@@ -659,21 +659,23 @@ class Simplifier {
     });
 
     // Faces across the edge vanish; the rest of p's faces move over to q.
-    ForEachCorner(p, [&](Face& face, uint32_t k, uint32_t c) {
-      faceVertex[c] = target[faceVertex[c]];
-      face.at[k] = q;
-      if (face.at[kNext[k]] == q || face.at[kPrev[k]] == q) {
-        --positions[face.at[kNext[k]]].liveFaces;
-        --positions[face.at[kPrev[k]]].liveFaces;
-        std::fill_n(face.at, 3, kNone);
-      }
-    });
+    // A face has one corner at p, so each is seen once here.
     for (uint32_t c = from.corners; c != kNone;) {
       const uint32_t next = cornerNext[c];
-      if (!Dead(faces[FaceOf(c)])) {
-        cornerNext[c] = to.corners;
-        to.corners = c;
-        ++to.liveFaces;
+      Face& face = faces[FaceOf(c)];
+      if (!Dead(face)) {
+        const uint32_t k = KOf(c);
+        faceVertex[c] = target[faceVertex[c]];
+        face.at[k] = q;
+        if (face.at[kNext[k]] == q || face.at[kPrev[k]] == q) {
+          --positions[face.at[kNext[k]]].liveFaces;
+          --positions[face.at[kPrev[k]]].liveFaces;
+          std::fill_n(face.at, 3, kNone);
+        } else {
+          cornerNext[c] = to.corners;
+          to.corners = c;
+          ++to.liveFaces;
+        }
       }
       c = next;
     }
