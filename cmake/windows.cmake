@@ -13,31 +13,15 @@ find_package(Threads REQUIRED)
 # outside the cross compiler's root.
 find_path(STB_INCLUDE_DIR stb_image.h PATHS /usr/include PATH_SUFFIXES stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
-function(drovik_windows_sources out)
-  set(sources)
-  foreach(part ${ARGN})
-    file(GLOB part_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/${part}/*.cpp)
-    list(APPEND sources ${part_sources})
-  endforeach()
-  set(${out} ${sources} PARENT_SCOPE)
-endfunction()
-
 # Our D3DX calls into the backend (a mesh's vertex buffer and drawing), so both
 # are one library here.
-drovik_windows_sources(platform_sources xfile mesh image win32)
+drovik_platform_sources(platform_sources xfile mesh image win32)
 add_library(drovik_platform STATIC ${platform_sources})
 target_include_directories(drovik_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(drovik_platform SYSTEM PRIVATE ${STB_INCLUDE_DIR})
 target_link_libraries(drovik_platform PRIVATE Threads::Threads PUBLIC dinput8 dxguid gdi32 user32)
 
-# The core: everything but the program entry.
-file(GLOB core_sources CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/world/*.cpp
-  ${CMAKE_SOURCE_DIR}/sim/*.cpp ${CMAKE_SOURCE_DIR}/render/*.cpp)
-list(FILTER core_sources EXCLUDE REGEX "/app/main\\.cpp$")
-add_library(drovik_core STATIC ${core_sources})
-target_include_directories(drovik_core PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(drovik_core PUBLIC drovik_platform)
+drovik_add_core()
 
 add_executable(drovik WIN32 app/main.cpp)
 target_link_libraries(drovik PRIVATE drovik_core)
