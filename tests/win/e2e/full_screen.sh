@@ -11,17 +11,15 @@ window=$(wait_for_window)
 read -r x y w h <<<"$(window_geometry "$window")"
 [ "$x $y $w $h" = "0 0 1024 768" ] || fail "window at $x,$y size ${w}x$h, expected 1024x768 at 0,0"
 
-for _ in $(seq 300); do
+hud_up() {
   import -window root -crop 200x180+0+0 +repage "$ARTIFACTS/hud.png"
   white=$(convert "$ARTIFACTS/hud.png" -colorspace Gray -threshold 85% -format "%[fx:round(mean*w*h)]" info:)
-  [ "$white" -ge 150 ] && break
-  program_running || fail "the program ended at start; stderr: $(cat "$WORKDIR/stderr")"
-  sleep 0.1
-done
-[ "$white" -ge 150 ] || fail "only $white white pixels in the HUD corner"
+  [ "$white" -ge 150 ]
+}
+wait_until "fewer than 150 white pixels in the HUD corner" hud_up
 
+# Escape, held until the program has ended.
 xdotool keydown Escape
-sleep 0.3
+wait_for_exit "$DEADLINE"
 xdotool keyup Escape
-wait_for_exit 30
 [ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE after Escape, expected 0"

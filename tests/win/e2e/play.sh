@@ -44,12 +44,8 @@ hold() {
 }
 
 # Frames run once the models are loaded: the HUD appears.
-for _ in $(seq 300); do
-  shot first
-  [ "$(pixels_above first 0 0 160 140 85)" -ge 150 ] && break
-  program_running || fail "the program ended at start"
-  sleep 0.1
-done
+hud_up() { shot first && [ "$(pixels_above first 0 0 160 140 85)" -ge 150 ]; }
+wait_until "no HUD in the picture" hud_up
 
 # The statistics lines from the first frame on; the two rates after 11 frames.
 for line in 5 6 7 8 10 11 12; do
@@ -59,22 +55,18 @@ done
 ships=$(($(scene_lit first) - $(pixels_above first 202 113 240 228 8)))
 [ "$ships" -ge 12 ] || fail "the scene shows only $ships lit pixels at start: no ships"
 
-# M stops every ship, the player's too: the Distance line stands. The first
-# presses may come before the window has the keyboard; press until it stands.
-stopped=no
-for attempt in $(seq 10); do
-  hold m 0.3
-  shot "m${attempt}a"
-  sleep 0.5
-  shot "m${attempt}b"
-  if [ "$(line_changes "m${attempt}a" "m${attempt}b" 3)" -eq 0 ]; then
-    stopped=yes
-    break
-  fi
-done
-[ "$stopped" = yes ] || fail "M never stopped the ships: the Distance line keeps changing"
+# M stops every ship, the player's too: held until the Distance line stands
+# (the first frames may come before the window has the keyboard).
+# A second apart, so that slow frames under load cannot pass for a standstill.
+distance_stood() {
+  shot "$1.a"
+  sleep 1
+  shot "$1"
+  hud_shows "$1" 3 && [ "$(line_changes "$1.a" "$1" 3)" -eq 0 ]
+}
+hold_until m "M never stopped the ships: the Distance line keeps changing" distance_stood stopped
 for line in 1 9; do
-  [ "$(line_white "m${attempt}b" "$line")" -ge 8 ] || fail "HUD line $line shows no white text"
+  [ "$(line_white stopped "$line")" -ge 8 ] || fail "HUD line $line shows no white text"
 done
 
 # K switches the pilots off and the scene stands. K flips the pilots in every
@@ -96,27 +88,28 @@ for attempt in $(seq 20); do
 done
 [ "$frozen" = yes ] || fail "K never stopped the fleet's steering"
 
-# T: the next target, on the Target ID line.
+# T: the next target, on the Target ID line; held until the game has read it
+# (once per press, however long the hold).
 shot before_t
-hold t 0.3
-sleep 0.5
-shot after_t
+target_changed() { shot after_t && [ "$(line_changes before_t after_t 2)" -gt 0 ]; }
+hold_until t "T did not change the Target ID line" target_changed
 for line in 2 3 4; do
   [ "$(line_white after_t "$line")" -ge 8 ] || fail "target line $line is empty after T"
 done
-[ "$(line_changes before_t after_t 2)" -gt 0 ] || fail "T did not change the Target ID line"
 
-# W, S, A, D: each turns the view of the standing scene.
+# W, S, A, D: each turns the view of the standing scene, held until it has.
+view_turned() { shot "turn_$1" && [ "$(scene_changes "$2" "turn_$1")" -gt 0 ]; }
 previous=after_t
 for key in w s a d; do
-  hold "$key" 0.3
-  sleep 0.3
-  shot "turn_$key"
-  [ "$(scene_changes "$previous" "turn_$key")" -gt 0 ] || fail "holding ${key^^} did not turn the view"
+  hold_until "$key" "holding ${key^^} did not turn the view" view_turned "$key" "$previous"
+  # The next key is judged against a view that has stopped turning.
+  wait_scene_stands "turn_$key" "the view kept turning after ${key^^}"
   previous="turn_$key"
 done
 
+# Escape ends the program normally: held until it has.
 program_running || fail "the program ended before Escape"
-hold Escape 0.3
-wait_for_exit 30
+xdotool keydown Escape
+wait_for_exit "$DEADLINE"
+xdotool keyup Escape
 [ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE after Escape, expected 0"
