@@ -43,9 +43,11 @@ hold() {
   xdotool keyup "$1"
 }
 
-# Frames run once the models are loaded: the HUD appears.
-hud_up() { shot first && [ "$(pixels_above first 0 0 160 140 85)" -ge 150 ]; }
-wait_until "no HUD in the picture" hud_up
+# Frames run once the models are loaded: the HUD appears with its frame-rate
+# line, which comes with the 11th picture (the start-up picture has none), so the
+# counters shown are those of frame updates.
+hud_up() { shot first && [ "$(pixels_above first 0 0 160 140 85)" -ge 150 ] && hud_shows first 1 9; }
+wait_until "no complete HUD in the picture" hud_up
 
 # The statistics lines from the first frame on; the two rates after 11 frames.
 for line in 5 6 7 8 10 11 12; do
