@@ -83,7 +83,10 @@ for attempt in $(seq 20); do
   shot "k${attempt}a"
   sleep 1
   shot "k${attempt}b"
-  if [ "$(scene_changes "k${attempt}a" "k${attempt}b")" -eq 0 ]; then
+  # A standing scene counts only while frames run (the frame-rate line is
+  # refreshed every 11 frames): a stalled program also shows one picture twice.
+  if [ "$(scene_changes "k${attempt}a" "k${attempt}b")" -eq 0 ] &&
+    [ "$(line_changes "k${attempt}a" "k${attempt}b" 1)" -gt 0 ]; then
     frozen=yes
     break
   fi
