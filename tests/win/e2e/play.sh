@@ -53,20 +53,29 @@ wait_until "no complete HUD in the picture" hud_up
 for line in 5 6 7 8 10 11 12; do
   [ "$(line_white first "$line")" -ge 8 ] || fail "HUD line $line shows no white text"
 done
-# Lit pixels of the scene away from the target indicator, which stays near the centre.
-ships=$(($(scene_lit first) - $(pixels_above first 202 113 240 228 8)))
-[ "$ships" -ge 12 ] || fail "the scene shows only $ships lit pixels at start: no ships"
 
 # M stops every ship, the player's too: held until the Distance line stands
-# (the first frames may come before the window has the keyboard).
-# A second apart, so that slow frames under load cannot pass for a standstill.
+# (the first frames may come before the window has the keyboard), judged over a
+# second so that slow frames under load cannot pass for a standstill.
 distance_stood() {
   shot "$1.a"
   sleep 1
   shot "$1"
   hud_shows "$1" 3 && [ "$(line_changes "$1.a" "$1" 3)" -eq 0 ]
 }
-hold_until m "M never stopped the ships: the Distance line keeps changing" distance_stood stopped
+# The fleet stands at random places all around: while M stays down, the nose
+# goes down a little at a time until shot "stopped" shows ships, counted as lit
+# pixels of the scene away from the target indicator, which stays near the centre.
+fleet_in_view() {
+  shot stopped
+  [ "$(($(scene_lit stopped) - $(pixels_above stopped 202 113 240 228 8)))" -ge 12 ] && return 0
+  hold w 0.3
+  return 1
+}
+xdotool keydown m
+wait_until "M never stopped the ships: the Distance line keeps changing" distance_stood stopped
+wait_until "no ships came into view" fleet_in_view
+xdotool keyup m
 for line in 1 9; do
   [ "$(line_white stopped "$line")" -ge 8 ] || fail "HUD line $line shows no white text"
 done
