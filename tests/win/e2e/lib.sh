@@ -11,6 +11,9 @@ wine_e2e_init() {
   e2e_init "$@"
   : "${WINEPREFIX:?the Wine prefix is set by ctest}"
   trap wine_cleanup EXIT
+  # The program starts the server anew, with this test's display.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
 }
 
 wine_cleanup() {
