@@ -389,7 +389,7 @@ TEST(FormatVectors, ValuesComeOutAsWritten) {
       SCOPED_TRACE(file_name);
       ASSERT_TRUE(ParseCorpus(file_name, &templates, &file, &reason)) << reason;
       ASSERT_EQ(file.objects.size(), 1u);
-      EXPECT_EQ(file.objects[0]->numbers, (std::vector<double>{3, 0, 1, 2, 5}));
+      EXPECT_EQ(file.objects[0]->numbers.Values(), (std::vector<double>{3, 0, 1, 2, 5}));
     }
   }
   {
@@ -407,7 +407,7 @@ TEST(FormatVectors, ValuesComeOutAsWritten) {
     ASSERT_EQ(file.objects.size(), 1u);
     EXPECT_EQ(file.objects[0]->templateName, "Header");
     EXPECT_EQ(file.objects[0]->name, "Object");
-    EXPECT_EQ(file.objects[0]->numbers, (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(file.objects[0]->numbers.Values(), (std::vector<double>{1, 2, 3}));
   }
   {
     XTemplateRegistry templates = XTemplateRegistry::Standard();
@@ -415,7 +415,7 @@ TEST(FormatVectors, ValuesComeOutAsWritten) {
     ASSERT_TRUE(ParseCorpus("mesh_complex_txt64.x", &templates, &file, &reason));
     ASSERT_EQ(file.objects.size(), 1u);
     const XDataObject& mesh = *file.objects[0];
-    EXPECT_EQ(mesh.numbers.size(), 1u + 12 + 1 + 3 * 4);
+    EXPECT_EQ(mesh.numbers.Size(), 1u + 12 + 1 + 3 * 4);
     ASSERT_EQ(mesh.children.size(), 1u);
     ASSERT_NE(mesh.children[0].object, nullptr);
     EXPECT_EQ(mesh.children[0].object->templateName, "Vector");

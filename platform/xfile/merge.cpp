@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/contract.h"
+#include "platform/little_endian.h"
 
 namespace {
 
@@ -31,47 +32,7 @@ const XDataObject* FirstChild(const XDataObject& o, const char* templateName) {
   return nullptr;
 }
 
-// Reads an object's numbers in order, checking that each is there and fits.
-class Numbers {
- public:
-  explicit Numbers(const XDataObject& o) : values(o.numbers) {}
-  bool Float(float* out) {
-    if (at >= values.size()) return false;
-    *out = static_cast<float>(values[at++]);
-    return true;
-  }
-  bool Count(uint32_t* out) {
-    if (at >= values.size()) return false;
-    const double v = values[at++];
-    if (!(v >= 0 && v <= 4294967295.0)) return false;
-    *out = static_cast<uint32_t>(v);
-    return static_cast<double>(*out) == v;  // whole numbers only
-  }
-  // A count of items of `width` numbers each that the rest of the data can hold.
-  bool CountOf(uint32_t* out, size_t width) { return Count(out) && uint64_t{*out} * width <= values.size() - at; }
-  // Whole numbers below `limit` that a CountOf has found room for; false at one that is not.
-  bool Indices(uint32_t* out, uint32_t count, uint32_t limit) {
-    const double* v = values.data() + at;
-    for (uint32_t k = 0; k < count; ++k) {
-      if (!(v[k] >= 0 && v[k] < limit)) return false;
-      out[k] = static_cast<uint32_t>(v[k]);
-      if (static_cast<double>(out[k]) != v[k]) return false;
-    }
-    at += count;
-    return true;
-  }
-  // Vectors that a CountOf of width 3 or more has found room for.
-  void Vectors(Vec3* out, size_t count) {
-    const double* v = values.data() + at;
-    for (size_t i = 0; i < count; ++i, v += 3)
-      out[i] = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
-    at += count * 3;
-  }
-
- private:
-  const std::vector<double>& values;
-  size_t at = 0;
-};
+using Numbers = XNumbers::Reader;
 
 struct Polygons {
   std::vector<uint32_t> start;    // per face: where its corners begin in `corners`; one more at the end
@@ -85,13 +46,39 @@ bool ReadPolygons(Numbers* n, uint32_t indexLimit, Polygons* out) {
   out->start.reserve(size_t{faces} + 1);
   out->corners.reserve(size_t{faces} * 3);  // faces is bounded by the numbers left, so this is too
   out->start.push_back(0);
-  for (uint32_t f = 0; f < faces; ++f) {
+  for (uint32_t f = 0; f < faces;) {
+    // Whole faces straight from a run of the file's unsigned values.
+    size_t available = 0;
+    if (const uint8_t* run = n->UnsignedRun(&available)) {
+      // The run bounds the corners it can give, so room for them is room enough.
+      size_t filled = out->corners.size();
+      out->corners.resize(filled + available);
+      size_t used = 0;
+      bool bad = false;
+      for (; f < faces && used < available; ++f) {
+        const uint32_t count = ReadLittleEndian32(run + 4 * used);
+        if (count >= available - used) break;
+        uint32_t* to = out->corners.data() + filled;
+        for (uint32_t k = 0; k < count; ++k) {
+          to[k] = ReadLittleEndian32(run + 4 * (used + 1 + k));
+          bad |= to[k] >= indexLimit;
+        }
+        filled += count;
+        out->start.push_back(static_cast<uint32_t>(filled));
+        used += 1 + count;
+      }
+      out->corners.resize(filled);
+      if (bad) return false;
+      n->Skip(used);
+      if (used > 0) continue;
+    }
     uint32_t count = 0;
     if (!n->CountOf(&count, 1)) return false;
     const size_t before = out->corners.size();
     out->corners.resize(before + count);
     if (!n->Indices(out->corners.data() + before, count, indexLimit)) return false;
     out->start.push_back(static_cast<uint32_t>(out->corners.size()));
+    ++f;
   }
   return true;
 }
@@ -109,12 +96,51 @@ struct CopyKey {
   bool operator==(const CopyKey&) const = default;
 };
 
-struct CopyKeyHash {
-  size_t operator()(const CopyKey& k) const {
-    uint64_t h = k.vertex;
-    for (uint32_t part : {k.x, k.y, k.z}) h = (h ^ part) * 0x100000001B3ull;
-    return static_cast<size_t>(h ^ (h >> 29));
+uint64_t HashOf(const CopyKey& k) {
+  uint64_t h = k.vertex;
+  for (uint32_t part : {k.x, k.y, k.z}) h = (h ^ part) * 0x100000001B3ull;
+  return h ^ (h >> 29);
+}
+
+// The copy made for each (vertex, normal): open addressing, grown at half full.
+class CopyTable {
+ public:
+  // The copy already made for `key`, or `next` when there was none (now recorded).
+  uint32_t Find(const CopyKey& key, uint32_t next, bool* made) {
+    if (2 * (used + 1) > keys.size()) Grow();
+    size_t at = HashOf(key) & (keys.size() - 1);
+    while (copies[at] != kEmpty) {
+      if (keys[at] == key) {
+        *made = false;
+        return copies[at];
+      }
+      at = (at + 1) & (keys.size() - 1);
+    }
+    keys[at] = key;
+    copies[at] = next;
+    ++used;
+    *made = true;
+    return next;
   }
+
+ private:
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+  void Grow() {
+    std::vector<CopyKey> oldKeys(std::max<size_t>(1024, 2 * keys.size()));
+    std::vector<uint32_t> oldCopies(oldKeys.size(), kEmpty);
+    oldKeys.swap(keys);
+    oldCopies.swap(copies);
+    for (size_t i = 0; i < oldKeys.size(); ++i) {
+      if (oldCopies[i] == kEmpty) continue;
+      size_t at = HashOf(oldKeys[i]) & (keys.size() - 1);
+      while (copies[at] != kEmpty) at = (at + 1) & (keys.size() - 1);
+      keys[at] = oldKeys[i];
+      copies[at] = oldCopies[i];
+    }
+  }
+  std::vector<CopyKey> keys;
+  std::vector<uint32_t> copies;
+  size_t used = 0;
 };
 
 CopyKey KeyOf(uint32_t vertex, const Vec3& normal) {
@@ -175,7 +201,7 @@ class Merger {
   bool AddFrame(const XDataObject& frame, const Mat4& parent) {
     Mat4 local = IdentityMatrix();
     if (const XDataObject* transform = FirstChild(frame, "FrameTransformMatrix")) {
-      Numbers n(*transform);
+      Numbers n(transform->numbers);
       for (int i = 0; i < 16; ++i)
         if (!n.Float(&local.m[i / 4][i % 4])) return Bad(*transform, "matrix has fewer than 16 values");
     }
@@ -190,7 +216,7 @@ class Merger {
   }
 
   bool ReadMaterial(const XDataObject& o, XMeshMaterial* m) {
-    Numbers n(o);
+    Numbers n(o.numbers);
     D3DMATERIAL8& d = m->material;
     d = D3DMATERIAL8{};
     if (!(n.Float(&d.Diffuse.r) && n.Float(&d.Diffuse.g) && n.Float(&d.Diffuse.b) && n.Float(&d.Diffuse.a) &&
@@ -212,7 +238,7 @@ class Merger {
     const XDataObject* list = FirstChild(mesh, "MeshMaterialList");
     uint32_t count = 0;
     uint32_t given = 0;
-    Numbers n(list ? *list : mesh);
+    Numbers n(list ? list->numbers : mesh.numbers);
     if (list && !(n.Count(&count) && n.CountOf(&given, 1))) return Bad(*list, "counts are missing");
     if (list == nullptr || count == 0) {
       materials->push_back({DefaultMaterial(), {}});
@@ -244,11 +270,11 @@ class Merger {
   }
 
   bool AddMesh(const XDataObject& mesh, const Mat4& world) {
-    Numbers n(mesh);
+    Numbers n(mesh.numbers);
     uint32_t vertexCount = 0;
     if (!n.CountOf(&vertexCount, 3)) return Bad(mesh, "vertex count exceeds the vertices given");
     std::vector<Vec3> positions(vertexCount);
-    n.Vectors(positions.data(), vertexCount);
+    n.Floats(reinterpret_cast<uint8_t*>(positions.data()), 3, vertexCount, sizeof(Vec3));
     Polygons faces;
     if (!ReadPolygons(&n, vertexCount, &faces)) return Bad(mesh, "faces are malformed or index past the vertices");
     const size_t faceCount = faces.start.size() - 1;
@@ -258,11 +284,11 @@ class Merger {
     Polygons normalFaces;
     const XDataObject* normalData = FirstChild(mesh, "MeshNormals");
     if (normalData) {
-      Numbers nn(*normalData);
+      Numbers nn(normalData->numbers);
       uint32_t normalCount = 0;
       if (!nn.CountOf(&normalCount, 3)) return Bad(*normalData, "normal count exceeds the normals given");
       normals.resize(normalCount);
-      nn.Vectors(normals.data(), normalCount);
+      nn.Floats(reinterpret_cast<uint8_t*>(normals.data()), 3, normalCount, sizeof(Vec3));
       if (!ReadPolygons(&nn, normalCount, &normalFaces))
         return Bad(*normalData, "faces are malformed or index past the normals");
       if (normalFaces.start.size() - 1 != faceCount) return Bad(*normalData, "face count differs from the mesh's");
@@ -272,17 +298,17 @@ class Merger {
 
     std::vector<std::array<float, 2>> uvs;
     if (const XDataObject* uvData = FirstChild(mesh, "MeshTextureCoords")) {
-      Numbers nu(*uvData);
+      Numbers nu(uvData->numbers);
       uint32_t uvCount = 0;
       if (!nu.CountOf(&uvCount, 2) || uvCount != vertexCount)
         return Bad(*uvData, "texture coordinate count differs from the vertex count");
       uvs.resize(uvCount);
-      for (auto& uv : uvs) nu.Float(&uv[0]), nu.Float(&uv[1]);
+      nu.Floats(reinterpret_cast<uint8_t*>(uvs.data()), 2, uvCount, sizeof uvs[0]);
     }
 
     std::vector<D3DCOLOR> colors;
     if (const XDataObject* colorData = FirstChild(mesh, "MeshVertexColors")) {
-      Numbers nc(*colorData);
+      Numbers nc(colorData->numbers);
       uint32_t colorCount = 0;
       if (!nc.CountOf(&colorCount, 5)) return Bad(*colorData, "colour count exceeds the colours given");
       colors.assign(vertexCount, 0xFFFFFFFFu);
@@ -316,29 +342,33 @@ class Merger {
       out.colors.insert(out.colors.end(), colors.begin(), colors.end());
     }
 
-    std::vector<uint32_t> corner(faces.corners);  // output vertex of each corner
-    for (uint32_t& c : corner) c += static_cast<uint32_t>(base);
+    // Each corner's vertex becomes its output vertex.
+    std::vector<uint32_t>& corner = faces.corners;
     if (normalData) {
       std::vector<bool> assigned(vertexCount, false);
-      std::unordered_map<CopyKey, uint32_t, CopyKeyHash> copies;  // (vertex, normal) -> its copy
-      for (size_t k = 0; k < faces.corners.size(); ++k) {
-        const uint32_t v = faces.corners[k];
+      CopyTable copies;
+      for (size_t k = 0; k < corner.size(); ++k) {
+        const uint32_t v = corner[k];
         const Vec3& normal = normals[normalFaces.corners[k]];
+        corner[k] = static_cast<uint32_t>(base + v);
         if (!assigned[v]) {
           assigned[v] = true;
           out.normals[base + v] = normal;
           continue;
         }
         if (out.normals[base + v] == normal) continue;
-        const auto [copy, made] = copies.try_emplace(KeyOf(v, normal), static_cast<uint32_t>(out.positions.size()));
+        bool made = false;
+        const uint32_t copy = copies.Find(KeyOf(v, normal), static_cast<uint32_t>(out.positions.size()), &made);
         if (made) {
           out.positions.push_back(out.positions[base + v]);
           out.normals.push_back(normal);
           out.uvs.push_back(out.uvs[base + v]);
           out.colors.push_back(out.colors[base + v]);
         }
-        corner[k] = copy->second;
+        corner[k] = copy;
       }
+    } else {
+      for (uint32_t& c : corner) c += static_cast<uint32_t>(base);
     }
 
     // Place the vertices; normals go by the inverse transpose, renormalised.
@@ -360,13 +390,20 @@ class Merger {
 
     // Triangles fanned from each polygon's first corner.
     const uint32_t materialBase = static_cast<uint32_t>(out.materials.size());
+    size_t triangles = 0;
+    for (size_t f = 0; f < faceCount; ++f) triangles += faces.Size(f) > 2 ? faces.Size(f) - 2 : 0;
+    const size_t firstTriangle = out.attributes.size();
+    out.indices.resize(3 * (firstTriangle + triangles));
+    out.attributes.resize(firstTriangle + triangles);
+    uint32_t* index = out.indices.data() + 3 * firstTriangle;
+    DWORD* attribute = out.attributes.data() + firstTriangle;
     for (size_t f = 0; f < faceCount; ++f) {
       const uint32_t first = faces.start[f];
       for (uint32_t k = 2; k < faces.Size(f); ++k) {
-        out.indices.push_back(corner[first]);
-        out.indices.push_back(corner[first + k - 1]);
-        out.indices.push_back(corner[first + k]);
-        out.attributes.push_back(materialBase + faceMaterial[f]);
+        *index++ = corner[first];
+        *index++ = corner[first + k - 1];
+        *index++ = corner[first + k];
+        *attribute++ = materialBase + faceMaterial[f];
       }
     }
     for (XMeshMaterial& m : materials) out.materials.push_back(std::move(m));

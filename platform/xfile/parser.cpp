@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/little_endian.h"
 #include "platform/xfile/mszip.h"
 
 namespace {
@@ -93,6 +94,21 @@ inline bool ConvertTextNumber(XPrimitive type, std::string_view text, double* va
   return result.ec == std::errc() && result.ptr == end;
 }
 
+bool IsSignedType(XPrimitive p) { return p == XPrimitive::kSdword || p == XPrimitive::kSword; }
+
+// A text number that ConvertTextNumber made, kept as the type it was read as.
+void AddTextValue(XPrimitive type, double value, XNumbers* out) {
+  if (type == XPrimitive::kFloat) {
+    out->AddFloat(static_cast<float>(value));
+  } else if (type == XPrimitive::kDouble) {
+    out->AddDouble(value);
+  } else if (value < 0) {
+    out->AddSigned(static_cast<int32_t>(value));
+  } else {
+    out->AddUnsigned(static_cast<uint32_t>(value));
+  }
+}
+
 class Parser {
  public:
   Parser(XTokenStream* tokens, XTemplateRegistry* templates, size_t bodySize)
@@ -110,10 +126,16 @@ class Parser {
   bool ParseObject(const XToken& type, int depth, std::unique_ptr<XDataObject>* out);
   bool SkipObjectBody(size_t start);
   bool ParseMembers(const XTemplate& type, XDataObject* object, int typeDepth);
-  bool ReadNumber(XPrimitive type, double* value);
-  bool ReadNumbers(XPrimitive type, uint64_t count, std::vector<double>* out);
+  bool ReadNumber(XPrimitive type, XNumbers* out, double* value);
+  bool ReadNumbers(XPrimitive type, uint64_t count, XNumbers* out);
   bool ReadString(std::string* value);
   bool TextSeparators();
+  uint64_t ReadCountedBinary(uint64_t items, XNumbers* out);
+  // How the values of the current binary list read as members of `type`.
+  XNumberKind ListKind(XPrimitive type) const {
+    if (listFloat) return tokens.FloatBits() == 64 ? XNumberKind::kDouble : XNumberKind::kFloat;
+    return IsSignedType(type) ? XNumberKind::kSigned : XNumberKind::kUnsigned;
+  }
 
   XTokenStream& tokens;
   XTemplateRegistry& templates;
@@ -350,6 +372,10 @@ bool Parser::ParseMembers(const XTemplate& type, XDataObject* object, int typeDe
     }
 
     for (uint64_t k = 0; k < count; ++k) {
+      if (nested != nullptr && nested->counted && tokens.Binary()) {
+        k += ReadCountedBinary(count - k, &object->numbers);
+        if (k == count) break;
+      }
       if (budget == 0) return Error(tokens.Peek().offset, "data object holds more structure than the file can");
       --budget;
       if (nested != nullptr) {
@@ -361,8 +387,7 @@ bool Parser::ParseMembers(const XTemplate& type, XDataObject* object, int typeDe
         object->strings.push_back(std::move(value));
       } else {
         double value = 0;
-        if (!ReadNumber(member.primitive, &value)) return false;
-        object->numbers.push_back(value);
+        if (!ReadNumber(member.primitive, &object->numbers, &value)) return false;
         if (member.dimensions.empty())
           scalars[i] = value > 0 && value < 4294967296.0 ? static_cast<uint32_t>(value) : 0;
       }
@@ -371,7 +396,7 @@ bool Parser::ParseMembers(const XTemplate& type, XDataObject* object, int typeDe
   return true;
 }
 
-bool Parser::ReadNumber(XPrimitive type, double* value) {
+bool Parser::ReadNumber(XPrimitive type, XNumbers* out, double* value) {
   if (tokens.Binary()) {
     while (listLeft == 0) {
       const XToken& t = tokens.Peek();
@@ -380,7 +405,13 @@ bool Parser::ReadNumber(XPrimitive type, double* value) {
         continue;
       }
       if (t.kind == XTokenKind::kInteger) {
-        *value = type == XPrimitive::kSdword || type == XPrimitive::kSword ? static_cast<int32_t>(t.value) : t.value;
+        if (IsSignedType(type)) {
+          *value = static_cast<int32_t>(t.value);
+          out->AddSigned(static_cast<int32_t>(t.value));
+        } else {
+          *value = t.value;
+          out->AddUnsigned(t.value);
+        }
         tokens.Skip();
         return true;
       }
@@ -390,26 +421,22 @@ bool Parser::ReadNumber(XPrimitive type, double* value) {
       listFloat = t.kind == XTokenKind::kFloatList;
       tokens.Skip();
     }
-    --listLeft;
-    if (!listFloat) {
-      uint32_t v;
-      std::memcpy(&v, list, 4);
-      list += 4;
-      *value = type == XPrimitive::kSdword || type == XPrimitive::kSword ? static_cast<int32_t>(v) : v;
-      return true;
-    }
-    if (IsIntegerType(type)) return Error(tokens.Peek().offset, "float list where integers belong");
-    if (tokens.FloatBits() == 64) {
-      double v;
-      std::memcpy(&v, list, 8);
-      list += 8;
-      *value = v;
-    } else {
+    if (listFloat && IsIntegerType(type)) return Error(tokens.Peek().offset, "float list where integers belong");
+    const XNumberKind kind = ListKind(type);
+    out->AddList(list, 1, kind);
+    if (kind == XNumberKind::kDouble) {
+      std::memcpy(value, list, 8);
+    } else if (kind == XNumberKind::kFloat) {
       float v;
       std::memcpy(&v, list, 4);
-      list += 4;
       *value = v;
+    } else {
+      uint32_t v;
+      std::memcpy(&v, list, 4);
+      *value = kind == XNumberKind::kSigned ? static_cast<int32_t>(v) : v;
     }
+    list += XNumberWidth(kind);
+    --listLeft;
     return true;
   }
 
@@ -417,47 +444,32 @@ bool Parser::ReadNumber(XPrimitive type, double* value) {
   const bool integers = IsIntegerType(type);
   if (tokens.TextNumberRun(1, [&](std::string_view text, bool fraction) {
         return !(fraction && integers) && ConvertTextNumber(type, text, value);
-      }) == 1)
+      }) == 1) {
+    AddTextValue(type, *value, out);
     return true;
+  }
   const XToken& t = tokens.Peek();
   if (t.kind != XTokenKind::kInteger && t.kind != XTokenKind::kFloat) return Unexpected(t, "a number");
   if (t.kind == XTokenKind::kFloat && integers) return Error(t.offset, "expected an integer");
   if (!ConvertTextNumber(type, t.text, value)) return Error(t.offset, "number out of range");
+  AddTextValue(type, *value, out);
   tokens.Skip();
   return TextSeparators();
 }
 
-bool Parser::ReadNumbers(XPrimitive type, uint64_t count, std::vector<double>* out) {
-  // Room for what the rest of the body can hold, never for what a count claims.
-  // Growth stays geometric so that many short runs cost no more than one long one.
-  const uint64_t room = tokens.Left() / (tokens.Binary() ? 4 : 2);
-  const size_t wanted = out->size() + static_cast<size_t>(std::min(count, room));
-  if (wanted > out->capacity()) out->reserve(std::max(wanted, 2 * out->capacity()));
-  const bool isSigned = type == XPrimitive::kSdword || type == XPrimitive::kSword;
+bool Parser::ReadNumbers(XPrimitive type, uint64_t count, XNumbers* out) {
+  if (!tokens.Binary()) {
+    // Room for what the rest of the body can hold, never for what a count claims.
+    out->Reserve(static_cast<size_t>(std::min<uint64_t>(count, tokens.Left() / 2)));
+  }
   while (count > 0) {
     if (tokens.Binary() && listLeft > 0) {
-      // Straight from the list while it lasts.
+      // The list's values stay where they are, as far as it lasts.
       const uint64_t take = std::min<uint64_t>(count, listLeft);
       if (listFloat && IsIntegerType(type)) return Error(tokens.Peek().offset, "float list where integers belong");
-      const size_t from = out->size();
-      out->resize(from + static_cast<size_t>(take));
-      double* to = out->data() + from;
-      if (!listFloat) {
-        for (uint64_t k = 0; k < take; ++k, list += 4) {
-          uint32_t v;
-          std::memcpy(&v, list, 4);
-          to[k] = isSigned ? static_cast<double>(static_cast<int32_t>(v)) : v;
-        }
-      } else if (tokens.FloatBits() == 64) {
-        std::memcpy(to, list, static_cast<size_t>(take) * 8);
-        list += take * 8;
-      } else {
-        for (uint64_t k = 0; k < take; ++k, list += 4) {
-          float v;
-          std::memcpy(&v, list, 4);
-          to[k] = v;
-        }
-      }
+      const XNumberKind kind = ListKind(type);
+      out->AddList(list, static_cast<size_t>(take), kind);
+      list += take * XNumberWidth(kind);
       listLeft -= static_cast<uint32_t>(take);
       count -= take;
       continue;
@@ -468,17 +480,39 @@ bool Parser::ReadNumbers(XPrimitive type, uint64_t count, std::vector<double>* o
       count -= tokens.TextNumberRun(count, [&](std::string_view text, bool fraction) {
         double value = 0;
         if ((fraction && integers) || !ConvertTextNumber(type, text, &value)) return false;
-        out->push_back(value);
+        AddTextValue(type, value, out);
         return true;
       });
       if (count == 0) break;
     }
     double value = 0;
-    if (!ReadNumber(type, &value)) return false;
-    out->push_back(value);
+    if (!ReadNumber(type, out, &value)) return false;
     --count;
   }
   return true;
+}
+
+// Whole items of a counted template (count, then that many values) from the
+// current integer list, at the cost the member-by-member reading charges each:
+// the item, its two members, the count and the values. Stops at an item that
+// the list or the budget cannot hold, for that reading to deal with. Returns
+// how many items it read.
+uint64_t Parser::ReadCountedBinary(uint64_t items, XNumbers* out) {
+  constexpr uint64_t kItemCost = 4;
+  if (listFloat || listLeft == 0) return 0;
+  uint64_t done = 0;
+  size_t used = 0;
+  while (done < items && used < listLeft) {
+    const uint64_t n = ReadLittleEndian32(list + 4 * used);
+    if (n >= listLeft - used || budget < kItemCost + n) break;
+    budget -= kItemCost + n;
+    used += 1 + static_cast<size_t>(n);
+    ++done;
+  }
+  out->AddList(list, used, XNumberKind::kUnsigned);
+  list += 4 * used;
+  listLeft -= static_cast<uint32_t>(used);
+  return done;
 }
 
 bool Parser::ReadString(std::string* value) {
@@ -529,6 +563,7 @@ const XTemplate* XTemplateRegistry::Find(std::string_view name) const {
 void XTemplateRegistry::Add(XTemplate declared) {
   declared.flatCount = 0;
   declared.flatPrimitive = XPrimitive::kVoid;
+  declared.counted = false;
   bool flat = !declared.members.empty();
   for (const XMember& m : declared.members) {
     flat = flat && !m.Nested() && m.dimensions.empty() && m.primitive != XPrimitive::kString &&
@@ -538,6 +573,10 @@ void XTemplateRegistry::Add(XTemplate declared) {
     declared.flatPrimitive = declared.members[0].primitive;
     declared.flatCount = static_cast<uint32_t>(declared.members.size());
   }
+  const std::vector<XMember>& m = declared.members;
+  declared.counted = m.size() == 2 && !m[0].Nested() && m[0].primitive == XPrimitive::kDword &&
+                     m[0].dimensions.empty() && !m[1].Nested() && m[1].primitive == XPrimitive::kDword &&
+                     m[1].dimensions.size() == 1 && m[1].dimensions[0].member == 0;
   const std::string key = Lower(declared.name);
   auto found = byName.find(key);
   if (found != byName.end()) {
@@ -564,11 +603,14 @@ bool ParseXFile(const uint8_t* data, size_t size, XTemplateRegistry* templates, 
 
   const uint8_t* body = data + XFileHeader::kSize;
   size_t bodySize = size - XFileHeader::kSize;
-  std::vector<uint8_t> unpacked;
   if (out->header.Compressed()) {
-    if (!InflateMsZip(body, bodySize, &unpacked, &why)) return fail(why);
-    body = unpacked.data();
-    bodySize = unpacked.size();
+    if (!InflateMsZip(body, bodySize, &out->body, &why)) return fail(why);
+  } else if (out->header.Binary()) {
+    out->body.assign(body, body + bodySize);  // the objects' lists will point into it
+  }
+  if (out->header.Binary() || out->header.Compressed()) {
+    body = out->body.data();
+    bodySize = out->body.size();
   }
 
   XTokenStream tokens(body, bodySize, out->header.Binary(), out->header.floatBits,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/xfile/header.h"
+#include "platform/xfile/numbers.h"
 #include "platform/xfile/tokens.h"
 
 struct XArrayDimension {
@@ -32,6 +33,9 @@ struct XTemplate {
   // that type and the member count, so arrays of it are read in one run.
   XPrimitive flatPrimitive = XPrimitive::kVoid;
   uint32_t flatCount = 0;
+  // A DWORD count followed by that many DWORDs (MeshFace), so arrays of it are
+  // read a list at a time.
+  bool counted = false;
 };
 
 // The templates known while reading a file: the standard ones plus those the
@@ -56,7 +60,7 @@ struct XDataObject {
   std::string templateName;  // as the registry spells it
   std::string name;          // empty when unnamed
   // Member values in file order: numbers and strings in separate runs.
-  std::vector<double> numbers;
+  XNumbers numbers;
   std::vector<std::string> strings;
   struct Child {
     std::unique_ptr<XDataObject> object;  // null for a reference
@@ -67,6 +71,8 @@ struct XDataObject {
 
 struct XFile {
   XFileHeader header;
+  // A binary file's body (unpacked when compressed): the objects' number lists lie in it.
+  std::vector<uint8_t> body;
   std::vector<std::unique_ptr<XDataObject>> objects;  // top level, in file order
   size_t templatesDeclared = 0;
   size_t objectsSkipped = 0;  // of undeclared templates, with everything inside them

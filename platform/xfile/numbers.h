@@ -1,0 +1,87 @@
+#pragma once
+// The numbers of one data object in file order, as runs of one kind each. A
+// binary file's lists stay where they lie in the file's bytes, which the XFile
+// keeps; text numbers and single values are kept here as 32-bit words. Every
+// value reads as the double it stands for.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+enum class XNumberKind : uint8_t { kUnsigned, kSigned, kFloat, kDouble };
+
+class XNumbers {
+ public:
+  // `count` values of `kind` at `at`, little-endian, which must outlive this.
+  void AddList(const uint8_t* at, size_t count, XNumberKind kind);
+  void AddUnsigned(uint32_t v) { AddWord(v, XNumberKind::kUnsigned); }
+  void AddSigned(int32_t v) { AddWord(static_cast<uint32_t>(v), XNumberKind::kSigned); }
+  void AddFloat(float v);
+  void AddDouble(double v);
+  // Room for `more` single-word values, growing geometrically.
+  void Reserve(size_t more);
+
+  size_t Size() const { return size; }
+  bool Empty() const { return size == 0; }
+  std::vector<double> Values() const;
+
+  // Reads the values in order, each checked to be there and to fit.
+  class Reader {
+   public:
+    explicit Reader(const XNumbers& numbers) : numbers(numbers) {}
+    size_t Left() const { return numbers.size - done; }
+    bool Float(float* out);
+    bool Count(uint32_t* out);  // a whole number that fits 32 unsigned bits
+    // A count of items of `width` numbers each that the rest of the data can hold.
+    bool CountOf(uint32_t* out, size_t width) { return Count(out) && uint64_t{*out} * width <= Left(); }
+    // Whole numbers below `limit`; false at one that is not. `count` must be left.
+    bool Indices(uint32_t* out, size_t count, uint32_t limit);
+    // `count` items of `width` floats each, written `stride` bytes apart;
+    // width * count must be left.
+    void Floats(uint8_t* out, size_t width, size_t count, size_t stride);
+    // The rest of the current run when it holds unsigned values in place of the
+    // file, with how many; null otherwise. Skip() passes over those read from it.
+    const uint8_t* UnsignedRun(size_t* count);
+    void Skip(size_t count) { at += 4 * count, left -= count, done += count; }
+
+   private:
+    bool Next(double* out);
+    bool Enter();  // the current run, or false at the end
+
+    const XNumbers& numbers;
+    size_t done = 0;
+    size_t run = 0;  // the run `at` lies in
+    const uint8_t* at = nullptr;
+    size_t left = 0;  // values still in the current run
+    XNumberKind kind = XNumberKind::kUnsigned;
+  };
+
+ private:
+  struct Run {
+    const uint8_t* at;  // in place; null for words of our own, from `word` on
+    size_t word;
+    size_t count;
+    XNumberKind kind;
+  };
+  // A single-word value; the last run, when it is ours, always ends at the last word.
+  void AddWord(uint32_t v, XNumberKind kind) {
+    if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) v = __builtin_bswap32(v);
+    if (!runs.empty() && !runs.back().at && runs.back().kind == kind) {
+      words.push_back(v);
+      ++runs.back().count;
+      ++size;
+      return;
+    }
+    StartWordRun(v, kind);
+  }
+  void StartWordRun(uint32_t littleEndian, XNumberKind kind);
+  const uint8_t* Start(const Run& r) const {
+    return r.at ? r.at : reinterpret_cast<const uint8_t*>(words.data() + r.word);
+  }
+
+  std::vector<Run> runs;
+  std::vector<uint32_t> words;
+  size_t size = 0;
+};
+
+inline size_t XNumberWidth(XNumberKind kind) { return kind == XNumberKind::kDouble ? 8 : 4; }
