@@ -1,27 +1,15 @@
 #include "platform/xfile/load.h"
 
-#include <cstring>
-
 #include "platform/image/file_names.h"
-#include "platform/mesh/fvf_layout.h"
 #include "platform/xfile/merge.h"
 #include "platform/xfile/parser.h"
 
 namespace {
 
-// Takes the merged faces over; the vertices are interleaved into the mesh's layout.
+// Takes the merged vertices and faces over.
 ID3DXMesh* BuildMesh(XMergedMesh* merged, DWORD options, IDirect3DDevice8* device) {
-  const DWORD fvf = merged->Fvf();
-  const FvfLayout layout = LayoutOf(fvf);
-  auto* mesh = new ID3DXMesh(options, fvf, device);
-  mesh->vertexData.resize(merged->positions.size() * layout.stride);
-  for (size_t v = 0; v < merged->positions.size(); ++v) {
-    BYTE* at = mesh->vertexData.data() + v * layout.stride;
-    std::memcpy(at + layout.position, &merged->positions[v], 12);
-    if (layout.normal >= 0) std::memcpy(at + layout.normal, &merged->normals[v], 12);
-    if (layout.diffuse >= 0) std::memcpy(at + layout.diffuse, &merged->colors[v], 4);
-    if (layout.texcoord >= 0) std::memcpy(at + layout.texcoord, merged->uvs[v].data(), 8);
-  }
+  auto* mesh = new ID3DXMesh(options, merged->Fvf(), device);
+  mesh->vertexData = std::move(merged->vertices);
   mesh->indices = std::move(merged->indices);
   mesh->attributes = std::move(merged->attributes);
   mesh->SortFacesByAttribute();

@@ -1,11 +1,13 @@
 #include "platform/xfile/merge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
 
 #include "platform/contract.h"
 #include "platform/little_endian.h"
+#include "platform/mesh/fvf_layout.h"
 
 namespace {
 
@@ -173,6 +175,9 @@ class Merger {
   bool Run() {
     for (const auto& o : file.objects)
       if (Is(*o, "Material") && !o->name.empty()) namedMaterials.emplace(o->name, o.get());
+    // The vertex layout first, so that every mesh writes its vertices in place.
+    for (const auto& o : file.objects) Survey(*o);
+    layout = LayoutOf(out.fvf);
     const Mat4 identity = IdentityMatrix();
     for (const auto& o : file.objects) {
       if (Is(*o, "Mesh") && !AddMesh(*o, identity)) return false;
@@ -180,10 +185,8 @@ class Merger {
     }
     if (out.meshCount == 0) return Fail("file holds no mesh");
     if (out.indices.empty()) return Fail("the file's meshes hold no faces");
-    for (uint32_t v : out.indices) DROVIK_ASSERT(v < out.positions.size(), "a merged corner names no merged vertex");
-    if (!anyNormals) out.normals.clear();
-    if (!anyUvs) out.uvs.clear();
-    if (!anyColors) out.colors.clear();
+    for (uint32_t v : out.indices) DROVIK_ASSERT(v < out.vertexCount, "a merged corner names no merged vertex");
+    out.vertices.resize(out.vertexCount * layout.stride);
     return true;
   }
 
@@ -196,6 +199,31 @@ class Merger {
   }
   bool Bad(const XDataObject& o, const std::string& what) {
     return Fail(o.templateName + (o.name.empty() ? "" : " '" + o.name + "'") + ": " + what);
+  }
+
+  // The components of the meshes that AddMesh will take: normals from a mesh with
+  // a normal list, uvs and colours from one with vertices and a list of them.
+  void Survey(const XDataObject& o) {
+    if (Is(o, "Frame")) {
+      for (const XDataObject::Child& c : o.children)
+        if (c.object) Survey(*c.object);
+      return;
+    }
+    if (!Is(o, "Mesh")) return;
+    uint32_t vertexCount = 0;
+    Numbers n(o.numbers);
+    const bool vertices = n.Count(&vertexCount) && vertexCount > 0;
+    if (FirstChild(o, "MeshNormals")) out.fvf |= D3DFVF_NORMAL;
+    if (vertices && FirstChild(o, "MeshTextureCoords")) out.fvf |= D3DFVF_TEX1;
+    if (vertices && FirstChild(o, "MeshVertexColors")) out.fvf |= D3DFVF_DIFFUSE;
+  }
+
+  BYTE* Vertex(size_t v) { return out.vertices.data() + v * layout.stride; }
+  // Room for `count` vertices, zeroed, growing geometrically.
+  void SetVertexCount(size_t count) {
+    const size_t bytes = count * layout.stride;
+    if (bytes > out.vertices.size()) out.vertices.resize(std::max(bytes, 2 * out.vertices.size()));
+    out.vertexCount = count;
   }
 
   bool AddFrame(const XDataObject& frame, const Mat4& parent) {
@@ -273,8 +301,14 @@ class Merger {
     Numbers n(mesh.numbers);
     uint32_t vertexCount = 0;
     if (!n.CountOf(&vertexCount, 3)) return Bad(mesh, "vertex count exceeds the vertices given");
-    std::vector<Vec3> positions(vertexCount);
-    n.Floats(reinterpret_cast<uint8_t*>(positions.data()), 3, vertexCount, sizeof(Vec3));
+    // This mesh's own vertices, in place; copies for corners whose normal differs come after.
+    const size_t base = out.vertexCount;
+    SetVertexCount(base + vertexCount);
+    n.Floats(Vertex(base) + layout.position, 3, vertexCount, layout.stride);
+    if (layout.diffuse >= 0) {
+      const D3DCOLOR white = 0xFFFFFFFFu;
+      for (size_t v = base; v < base + vertexCount; ++v) std::memcpy(Vertex(v) + layout.diffuse, &white, 4);
+    }
     Polygons faces;
     if (!ReadPolygons(&n, vertexCount, &faces)) return Bad(mesh, "faces are malformed or index past the vertices");
     const size_t faceCount = faces.start.size() - 1;
@@ -296,28 +330,25 @@ class Merger {
         if (normalFaces.Size(f) != faces.Size(f)) return Bad(*normalData, "a face's corners differ from the mesh's");
     }
 
-    std::vector<std::array<float, 2>> uvs;
     if (const XDataObject* uvData = FirstChild(mesh, "MeshTextureCoords")) {
       Numbers nu(uvData->numbers);
       uint32_t uvCount = 0;
       if (!nu.CountOf(&uvCount, 2) || uvCount != vertexCount)
         return Bad(*uvData, "texture coordinate count differs from the vertex count");
-      uvs.resize(uvCount);
-      nu.Floats(reinterpret_cast<uint8_t*>(uvs.data()), 2, uvCount, sizeof uvs[0]);
+      if (layout.texcoord >= 0) nu.Floats(Vertex(base) + layout.texcoord, 2, uvCount, layout.stride);
     }
 
-    std::vector<D3DCOLOR> colors;
     if (const XDataObject* colorData = FirstChild(mesh, "MeshVertexColors")) {
       Numbers nc(colorData->numbers);
       uint32_t colorCount = 0;
       if (!nc.CountOf(&colorCount, 5)) return Bad(*colorData, "colour count exceeds the colours given");
-      colors.assign(vertexCount, 0xFFFFFFFFu);
       for (uint32_t i = 0; i < colorCount; ++i) {
         uint32_t index = 0;
         float r = 0, g = 0, b = 0, a = 0;
         if (!nc.Count(&index) || index >= vertexCount) return Bad(*colorData, "colour index past the vertices");
         nc.Float(&r), nc.Float(&g), nc.Float(&b), nc.Float(&a);
-        colors[index] = ToColor(r, g, b, a);
+        const D3DCOLOR color = ToColor(r, g, b, a);
+        std::memcpy(Vertex(base + index) + layout.diffuse, &color, 4);
       }
     }
 
@@ -325,23 +356,7 @@ class Merger {
     std::vector<uint32_t> faceMaterial;
     if (!ReadMaterials(mesh, faceCount, &materials, &faceMaterial)) return false;
 
-    // Vertices: this mesh's own, then copies for corners whose normal differs.
-    const size_t base = out.positions.size();
     if (base + uint64_t{vertexCount} + faces.corners.size() > kMaxVertices) return Bad(mesh, "too many vertices");
-    // Every vertex gets every component; Run() drops those no mesh had.
-    out.positions.insert(out.positions.end(), positions.begin(), positions.end());
-    out.normals.resize(base + vertexCount);
-    if (uvs.empty()) {
-      out.uvs.resize(base + vertexCount, {0.0f, 0.0f});
-    } else {
-      out.uvs.insert(out.uvs.end(), uvs.begin(), uvs.end());
-    }
-    if (colors.empty()) {
-      out.colors.resize(base + vertexCount, 0xFFFFFFFFu);
-    } else {
-      out.colors.insert(out.colors.end(), colors.begin(), colors.end());
-    }
-
     // Each corner's vertex becomes its output vertex.
     std::vector<uint32_t>& corner = faces.corners;
     if (normalData) {
@@ -353,17 +368,18 @@ class Merger {
         corner[k] = static_cast<uint32_t>(base + v);
         if (!assigned[v]) {
           assigned[v] = true;
-          out.normals[base + v] = normal;
+          std::memcpy(Vertex(base + v) + layout.normal, &normal, 12);
           continue;
         }
-        if (out.normals[base + v] == normal) continue;
+        Vec3 current;
+        std::memcpy(&current, Vertex(base + v) + layout.normal, 12);
+        if (current == normal) continue;
         bool made = false;
-        const uint32_t copy = copies.Find(KeyOf(v, normal), static_cast<uint32_t>(out.positions.size()), &made);
+        const uint32_t copy = copies.Find(KeyOf(v, normal), static_cast<uint32_t>(out.vertexCount), &made);
         if (made) {
-          out.positions.push_back(out.positions[base + v]);
-          out.normals.push_back(normal);
-          out.uvs.push_back(out.uvs[base + v]);
-          out.colors.push_back(out.colors[base + v]);
+          SetVertexCount(out.vertexCount + 1);
+          std::memcpy(Vertex(copy), Vertex(base + v), layout.stride);
+          std::memcpy(Vertex(copy) + layout.normal, &normal, 12);
         }
         corner[k] = copy;
       }
@@ -376,15 +392,21 @@ class Merger {
       const Vec3 r0 = world.Row(0), r1 = world.Row(1), r2 = world.Row(2);
       const Vec3 c0 = Cross(r1, r2), c1 = Cross(r2, r0), c2 = Cross(r0, r1);
       const float sign = D3DXVec3Dot(&r0, &c0) < 0.0f ? -1.0f : 1.0f;
-      for (size_t v = base; v < out.positions.size(); ++v) {
+      for (size_t v = base; v < out.vertexCount; ++v) {
+        BYTE* at = Vertex(v);
+        Vec3 position;
+        std::memcpy(&position, at + layout.position, 12);
         Vec4 p;
-        D3DXVec3Transform(&p, &out.positions[v], &world);
-        out.positions[v] = {p.x, p.y, p.z};
-        const Vec3 nv = out.normals[v];
+        D3DXVec3Transform(&p, &position, &world);
+        position = {p.x, p.y, p.z};
+        std::memcpy(at + layout.position, &position, 12);
+        if (layout.normal < 0) continue;
+        Vec3 nv;
+        std::memcpy(&nv, at + layout.normal, 12);
         Vec3 t = (c0 * nv.x + c1 * nv.y + c2 * nv.z) * sign;
         const float length = D3DXVec3Length(&t);
         if (length > 0.0f && std::isfinite(length)) t /= length;
-        out.normals[v] = t;
+        std::memcpy(at + layout.normal, &t, 12);
       }
     }
 
@@ -408,9 +430,6 @@ class Merger {
     }
     for (XMeshMaterial& m : materials) out.materials.push_back(std::move(m));
 
-    anyNormals = anyNormals || normalData != nullptr;
-    anyUvs = anyUvs || !uvs.empty();
-    anyColors = anyColors || !colors.empty();
     ++out.meshCount;
     return true;
   }
@@ -418,18 +437,10 @@ class Merger {
   const XFile& file;
   XMergedMesh& out;
   std::unordered_map<std::string, const XDataObject*> namedMaterials;
-  bool anyNormals = false, anyUvs = false, anyColors = false;
+  FvfLayout layout;
 };
 
 }  // namespace
-
-DWORD XMergedMesh::Fvf() const {
-  DWORD fvf = D3DFVF_XYZ;
-  if (!normals.empty()) fvf |= D3DFVF_NORMAL;
-  if (!colors.empty()) fvf |= D3DFVF_DIFFUSE;
-  if (!uvs.empty()) fvf |= D3DFVF_TEX1;
-  return fvf;
-}
 
 bool MergeXMeshes(const XFile& file, XMergedMesh* out, std::string* reason) {
   *out = XMergedMesh{};

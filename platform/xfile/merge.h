@@ -16,17 +16,16 @@ struct XMeshMaterial {
 };
 
 struct XMergedMesh {
-  // One entry per vertex; normals, uvs and colours only when some mesh has them.
-  std::vector<Vec3> positions;
-  std::vector<Vec3> normals;
-  std::vector<std::array<float, 2>> uvs;
-  std::vector<D3DCOLOR> colors;
+  // Normals, uvs and colours only when some mesh has them.
+  DWORD fvf = D3DFVF_XYZ;
+  std::vector<BYTE> vertices;  // vertexCount vertices laid out as LayoutOf(fvf)
+  size_t vertexCount = 0;
   std::vector<uint32_t> indices;  // three per triangle
   std::vector<DWORD> attributes;  // one per triangle: the index into `materials`
   std::vector<XMeshMaterial> materials;
   size_t meshCount = 0;
 
-  DWORD Fvf() const;
+  DWORD Fvf() const { return fvf; }
 };
 
 // False, with a reason, when the file holds no triangles or its mesh data does
