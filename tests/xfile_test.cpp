@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -725,6 +727,93 @@ TEST(XFileMerge, BinaryWithDoubleFloatsMatchesText) {
   ASSERT_TRUE(fromText->Ok());
   EXPECT_EQ(fromBinary->mesh->vertexData, fromText->mesh->vertexData);
   EXPECT_EQ(fromBinary->mesh->indices, fromText->mesh->indices);
+}
+
+// Decimals take a short way through the reader; every one must come out as
+// from_chars reads it, to the bit.
+TEST(FormatVectors, TextDecimalsReadAsFromCharsReadsThem) {
+  std::vector<std::string> numbers = {"0.5",       "-.5",       "5.",         "-0.0",       "16777216",   "16777217",
+                                      "16777.219", "0.1677722", "-1.6777215", "0.00000001", "123456789.", "1.5e-3",
+                                      "0.684363",  "999999999", "0.3",        "-7"};
+  std::mt19937 random(7);
+  for (int i = 0; i < 3000; ++i) {
+    std::string digits = std::to_string(random() % 1000000000u);
+    const size_t point = random() % (digits.size() + 1);
+    digits.insert(point, ".");
+    if (random() % 3 == 0) digits.insert(0, std::string(random() % 3, '0'));
+    numbers.push_back((random() % 2 ? "-" : "") + digits);
+  }
+  std::string text = "xof 0303txt 0032\ntemplate Floats { DWORD n; array FLOAT v[n]; }\nFloats { " +
+                     std::to_string(numbers.size()) + ";";
+  for (size_t i = 0; i < numbers.size(); ++i) text += " " + numbers[i] + (i + 1 < numbers.size() ? "," : ";;");
+  text += " }\n";
+  XTemplateRegistry templates = XTemplateRegistry::Standard();
+  XFile file;
+  std::string reason;
+  ASSERT_TRUE(ParseXFile(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &templates, &file, &reason))
+      << reason;
+  const std::vector<double> values = file.objects.at(0)->numbers.Values();
+  ASSERT_EQ(values.size(), numbers.size() + 1);
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    float expected = 0;
+    std::from_chars(numbers[i].data(), numbers[i].data() + numbers[i].size(), expected);
+    const float got = static_cast<float>(values[i + 1]);
+    uint32_t a, b;
+    std::memcpy(&a, &got, 4);
+    std::memcpy(&b, &expected, 4);
+    EXPECT_EQ(a, b) << numbers[i];
+  }
+}
+
+// Lists of count-then-values items (MeshFace) are read a list at a time. The
+// same lists with a WORD count, which the reader takes member by member, must
+// give the same values, or fail with the same reason.
+struct FaceListCase {
+  const char* name;
+  std::string text;  // the Holder's members after its item count
+  uint32_t items;    // that count
+};
+
+const FaceListCase kFaceLists[] = {
+    {"Plain", "3;0,1,2;,4;3,4,5,6;,0;,1;7;;", 4},     {"CommentInsideAnItem", "3;0,1 # the rest\n,2;,2;3,4;;", 2},
+    {"FractionInsideAnItem", "3;0,1.5,2;,1;3;;", 2},  {"NegativeCountSizesNothing", "-2;,3;0,1,2;;", 2},
+    {"MissingSeparatorInsideAnItem", "3;0,1 2;;", 1}, {"FewerItemsThanCounted", "3;0,1,2;;", 2},
+    {"MoreValuesAfterTheItems", "3;0,1,2;; 7;", 1},   {"CountPastTheWork", "4000000000;1;;", 1},
+    {"TwoCommasInsideAnItem", "3;0,,1,2;;", 1},
+};
+
+class FaceList : public testing::TestWithParam<FaceListCase> {};
+
+TEST_P(FaceList, ReadsAsItemByItem) {
+  auto parse = [&](const char* countType, std::string* reason) {
+    const std::string text = std::string("xof 0303txt 0032\ntemplate Item { ") + countType +
+                             " n; array DWORD v[n]; }\ntemplate Holder { DWORD k; array Item items[k]; }\nHolder { " +
+                             std::to_string(GetParam().items) + "; " + GetParam().text + " }\n";
+    XTemplateRegistry templates = XTemplateRegistry::Standard();
+    XFile file;
+    const bool ok = ParseXFile(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &templates, &file, reason);
+    return ok ? file.objects.at(0)->numbers.Values() : std::vector<double>{-1};
+  };
+  std::string listed, itemByItem;
+  EXPECT_EQ(parse("DWORD", &listed), parse("WORD", &itemByItem));
+  EXPECT_EQ(listed, itemByItem);
+}
+
+INSTANTIATE_TEST_SUITE_P(Text, FaceList, testing::ValuesIn(kFaceLists),
+                         [](const testing::TestParamInfo<FaceListCase>& info) { return info.param.name; });
+
+TEST(XFileBinary, FacesSplitAcrossIntegerListsReadAsOne) {
+  BinaryFile whole, split;
+  for (BinaryFile* b : {&whole, &split}) b->Name("Mesh").Name("quad").Open().Integers({4});
+  const std::vector<double> corners = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+  whole.Floats(corners).Integers({2, 3, 0, 1, 2, 3, 0, 2, 3}).Close();
+  split.Floats(corners).Integers({2, 3, 0}).Integers({1, 2, 3, 0}).Integers({2, 3}).Close();
+  auto a = LoadBytes(whole.bytes);
+  auto b = LoadBytes(split.bytes);
+  ASSERT_TRUE(a->Ok()) << a->reason;
+  ASSERT_TRUE(b->Ok()) << b->reason;
+  EXPECT_EQ(a->mesh->indices, b->mesh->indices);
+  EXPECT_EQ(a->mesh->indices, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
 }
 
 // ---------------------------------------------------------------------------

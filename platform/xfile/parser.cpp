@@ -78,6 +78,28 @@ inline bool ConvertTextNumber(XPrimitive type, std::string_view text, double* va
       return true;
     }
   }
+  if (type == XPrimitive::kFloat && end - begin <= 11) {
+    // Plain decimals such as -0.684363: with the digits a whole number below 2^24 and
+    // at most ten of them after the point, one division of exact floats rounds as
+    // from_chars does.
+    const char* c = begin;
+    const bool negative = *c == '-';
+    c += negative;
+    uint32_t digits = 0;
+    int count = 0, after = 0;
+    while (c < end && *c >= '0' && *c <= '9') digits = digits * 10 + static_cast<uint32_t>(*c++ - '0'), ++count;
+    if (c < end && *c == '.') {
+      ++c;
+      while (c < end && *c >= '0' && *c <= '9')
+        digits = digits * 10 + static_cast<uint32_t>(*c++ - '0'), ++count, ++after;
+    }
+    if (c == end && count > 0 && count <= 9 && digits <= (1u << 24)) {
+      static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+      const float v = static_cast<float>(digits) / kTens[after];
+      *value = negative ? -v : v;
+      return true;
+    }
+  }
   std::from_chars_result result{};
   if (type == XPrimitive::kFloat) {
     float v = 0;
@@ -131,6 +153,7 @@ class Parser {
   bool ReadString(std::string* value);
   bool TextSeparators();
   uint64_t ReadCountedBinary(uint64_t items, XNumbers* out);
+  bool ReadCountedText(uint64_t items, XNumbers* out, uint64_t* read);
   // How the values of the current binary list read as members of `type`.
   XNumberKind ListKind(XPrimitive type) const {
     if (listFloat) return tokens.FloatBits() == 64 ? XNumberKind::kDouble : XNumberKind::kFloat;
@@ -372,8 +395,14 @@ bool Parser::ParseMembers(const XTemplate& type, XDataObject* object, int typeDe
     }
 
     for (uint64_t k = 0; k < count; ++k) {
-      if (nested != nullptr && nested->counted && tokens.Binary()) {
-        k += ReadCountedBinary(count - k, &object->numbers);
+      if (nested != nullptr && nested->counted && typeDepth < kMaxTypeDepth) {
+        uint64_t read = 0;
+        if (tokens.Binary()) {
+          read = ReadCountedBinary(count - k, &object->numbers);
+        } else if (!ReadCountedText(count - k, &object->numbers, &read)) {
+          return false;
+        }
+        k += read;
         if (k == count) break;
       }
       if (budget == 0) return Error(tokens.Peek().offset, "data object holds more structure than the file can");
@@ -513,6 +542,41 @@ uint64_t Parser::ReadCountedBinary(uint64_t items, XNumbers* out) {
   list += 4 * used;
   listLeft -= static_cast<uint32_t>(used);
   return done;
+}
+
+// As ReadCountedBinary, from the text: whole items in one run of numbers. An
+// item the run stops inside is finished value by value, as the member-by-member
+// reading would go on with it.
+bool Parser::ReadCountedText(uint64_t items, XNumbers* out, uint64_t* read) {
+  constexpr uint64_t kItemCost = 4;
+  uint64_t done = 0;
+  uint64_t left = 0;  // values still due in the item being read
+  bool inside = false;
+  tokens.TextNumberRun(UINT64_MAX, [&](std::string_view text, bool fraction) {
+    double value = 0;
+    if (fraction || !ConvertTextNumber(XPrimitive::kDword, text, &value)) return false;
+    if (!inside) {
+      if (done == items) return false;
+      // A count that is not positive sizes the array as zero.
+      const uint64_t n = value > 0 ? static_cast<uint64_t>(value) : 0;
+      if (budget < kItemCost + n) return false;
+      budget -= kItemCost + n;
+      left = n;
+      inside = n > 0;
+      done += !inside;
+    } else {
+      inside = --left > 0;
+      done += !inside;
+    }
+    AddTextValue(XPrimitive::kDword, value, out);
+    return true;
+  });
+  if (inside) {
+    if (!ReadNumbers(XPrimitive::kDword, left, out)) return false;
+    ++done;
+  }
+  *read = done;
+  return true;
 }
 
 bool Parser::ReadString(std::string* value) {
