@@ -172,6 +172,13 @@ TEST(SortFacesByAttribute, KeepsTheOrderWithinAnAttributeAndBuildsRanges) {
   std::vector<Vertex> vertices(7, Vertex({}));
   std::vector<uint32_t> faces;
   for (uint32_t f = 0; f < 5; ++f) faces.insert(faces.end(), {f, f + 1, f + 2});
+  // Attributes past the face count too, which take another way of sorting.
+  ID3DXMesh* large = MakeMesh(D3DFVF_XYZ, vertices, faces, {200, 0, 200, 100, 0});
+  large->SortFacesByAttribute();
+  EXPECT_EQ(large->attributes, (std::vector<DWORD>{0, 0, 100, 200, 200}));
+  EXPECT_EQ(large->indices, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 3, 4, 5, 0, 1, 2, 2, 3, 4}));
+  large->Release();
+
   ID3DXMesh* mesh = MakeMesh(D3DFVF_XYZ, vertices, faces, {2, 0, 2, 1, 0});
   mesh->SortFacesByAttribute();
   EXPECT_EQ(mesh->attributes, (std::vector<DWORD>{0, 0, 1, 2, 2}));

@@ -85,8 +85,17 @@ void ID3DXMesh::SortFacesByAttribute() {
   attributes.resize(faces, 0);
   if (std::is_sorted(attributes.begin(), attributes.end())) return Changed();
   std::vector<DWORD> order(faces);
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(), [&](DWORD a, DWORD b) { return attributes[a] < attributes[b]; });
+  const DWORD highest = *std::max_element(attributes.begin(), attributes.end());
+  if (highest < faces) {
+    // A counting sort, stable as the sort below: faces of one attribute keep their order.
+    std::vector<DWORD> start(size_t{highest} + 2, 0);
+    for (DWORD a : attributes) ++start[size_t{a} + 1];
+    for (size_t a = 1; a < start.size(); ++a) start[a] += start[a - 1];
+    for (DWORD f = 0; f < faces; ++f) order[start[attributes[f]]++] = f;
+  } else {
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](DWORD a, DWORD b) { return attributes[a] < attributes[b]; });
+  }
   std::vector<uint32_t> sortedIndices(indices.size());
   std::vector<DWORD> sortedAttributes(faces);
   for (DWORD f = 0; f < faces; ++f) {
