@@ -13,6 +13,7 @@ namespace {
 
 // Indices are 32-bit with 0xFFFFFFFF kept free as "none".
 constexpr uint64_t kMaxVertices = 0xFFFFFFFEu;
+constexpr uint32_t kNoNormal = 0xFFFFFFFFu;
 
 bool SameName(const std::string& a, const char* b) {
   const size_t n = std::strlen(b);
@@ -71,7 +72,7 @@ bool ReadPolygons(Numbers* n, uint32_t indexLimit, Polygons* out) {
       }
       out->corners.resize(filled);
       if (bad) return false;
-      n->Skip(used);
+      n->Pass(used);
       if (used > 0) continue;
     }
     uint32_t count = 0;
@@ -186,7 +187,6 @@ class Merger {
     if (out.meshCount == 0) return Fail("file holds no mesh");
     if (out.indices.empty()) return Fail("the file's meshes hold no faces");
     for (uint32_t v : out.indices) DROVIK_ASSERT(v < out.vertexCount, "a merged corner names no merged vertex");
-    out.vertices.resize(out.vertexCount * layout.stride);
     return true;
   }
 
@@ -219,10 +219,9 @@ class Merger {
   }
 
   BYTE* Vertex(size_t v) { return out.vertices.data() + v * layout.stride; }
-  // Room for `count` vertices, zeroed, growing geometrically.
+  // `count` vertices, the new ones zeroed.
   void SetVertexCount(size_t count) {
-    const size_t bytes = count * layout.stride;
-    if (bytes > out.vertices.size()) out.vertices.resize(std::max(bytes, 2 * out.vertices.size()));
+    out.vertices.resize(count * layout.stride);
     out.vertexCount = count;
   }
 
@@ -301,14 +300,8 @@ class Merger {
     Numbers n(mesh.numbers);
     uint32_t vertexCount = 0;
     if (!n.CountOf(&vertexCount, 3)) return Bad(mesh, "vertex count exceeds the vertices given");
-    // This mesh's own vertices, in place; copies for corners whose normal differs come after.
-    const size_t base = out.vertexCount;
-    SetVertexCount(base + vertexCount);
-    n.Floats(Vertex(base) + layout.position, 3, vertexCount, layout.stride);
-    if (layout.diffuse >= 0) {
-      const D3DCOLOR white = 0xFFFFFFFFu;
-      for (size_t v = base; v < base + vertexCount; ++v) std::memcpy(Vertex(v) + layout.diffuse, &white, 4);
-    }
+    Numbers positions = n;  // read once the vertex buffer has its size
+    n.Pass(size_t{vertexCount} * 3);
     Polygons faces;
     if (!ReadPolygons(&n, vertexCount, &faces)) return Bad(mesh, "faces are malformed or index past the vertices");
     const size_t faceCount = faces.start.size() - 1;
@@ -329,6 +322,44 @@ class Merger {
       for (size_t f = 0; f < faceCount; ++f)
         if (normalFaces.Size(f) != faces.Size(f)) return Bad(*normalData, "a face's corners differ from the mesh's");
     }
+
+    // Each corner's output vertex: the mesh's own, or a copy of it for a corner whose
+    // normal differs from the one its vertex had first. Copies follow the mesh's vertices.
+    const size_t base = out.vertexCount;
+    std::vector<uint32_t>& corner = faces.corners;
+    std::vector<uint32_t> firstNormal;         // per vertex, the normal it has
+    std::vector<uint32_t> copyOf, copyNormal;  // per copy, its vertex and its normal
+    if (normalData) {
+      firstNormal.assign(vertexCount, kNoNormal);
+      CopyTable copies;
+      for (size_t k = 0; k < corner.size(); ++k) {
+        const uint32_t v = corner[k];
+        const uint32_t normal = normalFaces.corners[k];
+        corner[k] = static_cast<uint32_t>(base + v);
+        if (firstNormal[v] == kNoNormal) {
+          firstNormal[v] = normal;
+          continue;
+        }
+        if (normals[firstNormal[v]] == normals[normal]) continue;
+        bool made = false;
+        const auto next = static_cast<uint32_t>(base + vertexCount + copyOf.size());
+        corner[k] = copies.Find(KeyOf(v, normals[normal]), next, &made);
+        if (made) copyOf.push_back(v), copyNormal.push_back(normal);
+      }
+    } else {
+      for (uint32_t& c : corner) c += static_cast<uint32_t>(base);
+    }
+
+    // Every vertex gets every component of the layout: zero, or white for colours.
+    out.vertices.reserve((base + vertexCount + copyOf.size()) * layout.stride);
+    SetVertexCount(base + vertexCount);
+    positions.Floats(Vertex(base) + layout.position, 3, vertexCount, layout.stride);
+    if (layout.diffuse >= 0) {
+      const D3DCOLOR white = 0xFFFFFFFFu;
+      for (size_t v = base; v < base + vertexCount; ++v) std::memcpy(Vertex(v) + layout.diffuse, &white, 4);
+    }
+    for (size_t v = 0; v < firstNormal.size(); ++v)
+      if (firstNormal[v] != kNoNormal) std::memcpy(Vertex(base + v) + layout.normal, &normals[firstNormal[v]], 12);
 
     if (const XDataObject* uvData = FirstChild(mesh, "MeshTextureCoords")) {
       Numbers nu(uvData->numbers);
@@ -357,34 +388,11 @@ class Merger {
     if (!ReadMaterials(mesh, faceCount, &materials, &faceMaterial)) return false;
 
     if (base + uint64_t{vertexCount} + faces.corners.size() > kMaxVertices) return Bad(mesh, "too many vertices");
-    // Each corner's vertex becomes its output vertex.
-    std::vector<uint32_t>& corner = faces.corners;
-    if (normalData) {
-      std::vector<bool> assigned(vertexCount, false);
-      CopyTable copies;
-      for (size_t k = 0; k < corner.size(); ++k) {
-        const uint32_t v = corner[k];
-        const Vec3& normal = normals[normalFaces.corners[k]];
-        corner[k] = static_cast<uint32_t>(base + v);
-        if (!assigned[v]) {
-          assigned[v] = true;
-          std::memcpy(Vertex(base + v) + layout.normal, &normal, 12);
-          continue;
-        }
-        Vec3 current;
-        std::memcpy(&current, Vertex(base + v) + layout.normal, 12);
-        if (current == normal) continue;
-        bool made = false;
-        const uint32_t copy = copies.Find(KeyOf(v, normal), static_cast<uint32_t>(out.vertexCount), &made);
-        if (made) {
-          SetVertexCount(out.vertexCount + 1);
-          std::memcpy(Vertex(copy), Vertex(base + v), layout.stride);
-          std::memcpy(Vertex(copy) + layout.normal, &normal, 12);
-        }
-        corner[k] = copy;
-      }
-    } else {
-      for (uint32_t& c : corner) c += static_cast<uint32_t>(base);
+    SetVertexCount(base + vertexCount + copyOf.size());
+    for (size_t i = 0; i < copyOf.size(); ++i) {
+      BYTE* copy = Vertex(base + vertexCount + i);
+      std::memcpy(copy, Vertex(base + copyOf[i]), layout.stride);
+      std::memcpy(copy + layout.normal, &normals[copyNormal[i]], 12);
     }
 
     // Place the vertices; normals go by the inverse transpose, renormalised.

@@ -201,6 +201,13 @@ void XNumbers::Reader::Floats(uint8_t* out, size_t width, size_t count, size_t s
   }
 }
 
+void XNumbers::Reader::Pass(size_t count) {
+  while (count > 0 && Enter()) {
+    const size_t n = std::min(count, left);
+    at += n * XNumberWidth(kind), left -= n, done += n, count -= n;
+  }
+}
+
 const uint8_t* XNumbers::Reader::UnsignedRun(size_t* count) {
   if (!Enter() || kind != XNumberKind::kUnsigned) return nullptr;
   *count = left;

@@ -40,9 +40,10 @@ class XNumbers {
     // width * count must be left.
     void Floats(uint8_t* out, size_t width, size_t count, size_t stride);
     // The rest of the current run when it holds unsigned values in place of the
-    // file, with how many; null otherwise. Skip() passes over those read from it.
+    // file, with how many; null otherwise. Pass() goes over those read from it.
     const uint8_t* UnsignedRun(size_t* count);
-    void Skip(size_t count) { at += 4 * count, left -= count, done += count; }
+    // Goes over `count` values, or as many as are left.
+    void Pass(size_t count);
 
    private:
     bool Next(double* out);
