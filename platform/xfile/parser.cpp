@@ -118,6 +118,15 @@ inline bool ConvertTextNumber(XPrimitive type, std::string_view text, double* va
 
 bool IsSignedType(XPrimitive p) { return p == XPrimitive::kSdword || p == XPrimitive::kSword; }
 
+// A number of a run: its digits when they are all it has, else its text.
+inline bool ConvertTextNumber(XPrimitive type, const XTextNumber& number, double* value) {
+  if (number.plain && IsIntegerType(type)) {
+    *value = number.value;
+    return true;
+  }
+  return ConvertTextNumber(type, number.text, value);
+}
+
 // A text number that ConvertTextNumber made, kept as the type it was read as.
 void AddTextValue(XPrimitive type, double value, XNumbers* out) {
   if (type == XPrimitive::kFloat) {
@@ -471,8 +480,8 @@ bool Parser::ReadNumber(XPrimitive type, XNumbers* out, double* value) {
 
   // The value and its separators straight from the text when they are plain.
   const bool integers = IsIntegerType(type);
-  if (tokens.TextNumberRun(1, [&](std::string_view text, bool fraction) {
-        return !(fraction && integers) && ConvertTextNumber(type, text, value);
+  if (tokens.TextNumberRun(1, [&](const XTextNumber& number) {
+        return !(number.fraction && integers) && ConvertTextNumber(type, number, value);
       }) == 1) {
     AddTextValue(type, *value, out);
     return true;
@@ -506,9 +515,9 @@ bool Parser::ReadNumbers(XPrimitive type, uint64_t count, XNumbers* out) {
     if (!tokens.Binary()) {
       // Whole runs straight from the text; whatever the run cannot take goes token by token.
       const bool integers = IsIntegerType(type);
-      count -= tokens.TextNumberRun(count, [&](std::string_view text, bool fraction) {
+      count -= tokens.TextNumberRun(count, [&](const XTextNumber& number) {
         double value = 0;
-        if ((fraction && integers) || !ConvertTextNumber(type, text, &value)) return false;
+        if ((number.fraction && integers) || !ConvertTextNumber(type, number, &value)) return false;
         AddTextValue(type, value, out);
         return true;
       });
@@ -552,9 +561,9 @@ bool Parser::ReadCountedText(uint64_t items, XNumbers* out, uint64_t* read) {
   uint64_t done = 0;
   uint64_t left = 0;  // values still due in the item being read
   bool inside = false;
-  tokens.TextNumberRun(UINT64_MAX, [&](std::string_view text, bool fraction) {
+  tokens.TextNumberRun(UINT64_MAX, [&](const XTextNumber& number) {
     double value = 0;
-    if (fraction || !ConvertTextNumber(XPrimitive::kDword, text, &value)) return false;
+    if (number.fraction || !ConvertTextNumber(XPrimitive::kDword, number, &value)) return false;
     if (!inside) {
       if (done == items) return false;
       // A count that is not positive sizes the array as zero.

@@ -55,6 +55,14 @@ struct XToken {
   const uint8_t* List() const { return reinterpret_cast<const uint8_t*>(text.data()); }
 };
 
+// A number of the text as TextNumberRun finds it.
+struct XTextNumber {
+  std::string_view text;
+  bool fraction = false;  // a point or an exponent
+  bool plain = false;     // at most nine digits and nothing else: `value` holds them
+  uint32_t value = 0;
+};
+
 // One pass over a body of less than 4 GiB, with one token of look-ahead. The
 // bytes must outlive it.
 class XTokenStream {
@@ -75,8 +83,8 @@ class XTokenStream {
 
   // Text only, for the runs of numbers that make up most of a mesh: from the
   // look-ahead on, up to `count` values of the form  number separators  where
-  // separators are ';' and ',' (never two commas in a row). Each number's text
-  // goes to `take`, which returns false to stop before it. Stops early at
+  // separators are ';' and ',' (never two commas in a row). Each number goes to
+  // `take` as an XTextNumber; it returns false to stop before it. Stops early at
   // anything else (a comment, a missing separator, the end), leaving that for
   // the token-by-token reading to deal with. Returns how many values it read.
   template <typename Take>
@@ -99,8 +107,19 @@ class XTokenStream {
 };
 
 namespace xtext {
-inline bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-inline bool IsSpace(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0; }
+// Character classes by table: the number runs test every character.
+enum : uint8_t { kDigit = 1, kSpace = 2, kSeparator = 4 };
+constexpr auto kClasses = [] {
+  struct Table {
+    uint8_t of[256] = {};
+  } t;
+  for (int c = '0'; c <= '9'; ++c) t.of[c] = kDigit;
+  for (int c : {' ', '\t', '\n', '\v', '\f', '\r', '\0'}) t.of[c] = kSpace;
+  t.of[static_cast<int>(';')] = t.of[static_cast<int>(',')] = kSeparator;
+  return t;
+}();
+inline bool IsDigit(uint8_t c) { return kClasses.of[c] & kDigit; }
+inline bool IsSpace(uint8_t c) { return kClasses.of[c] & kSpace; }
 }  // namespace xtext
 
 template <typename Take>
@@ -117,7 +136,9 @@ uint64_t XTokenStream::TextNumberRun(uint64_t count, Take&& take) {
     if (e < size && (data[e] == '-' || data[e] == '+')) ++e;
     size_t digits = 0;
     bool fraction = false;
-    while (e < size && IsDigit(data[e])) ++e, ++digits;
+    uint32_t whole = 0;
+    while (e < size && IsDigit(data[e])) whole = whole * 10 + (data[e++] - '0'), ++digits;
+    const bool plain = e == begin + digits && digits <= 9;
     if (e < size && data[e] == '.') {
       fraction = true;
       ++e;
@@ -138,7 +159,7 @@ uint64_t XTokenStream::TextNumberRun(uint64_t count, Take&& take) {
     bool any = false, lastComma = false, doubleComma = false;
     for (;;) {
       while (s < size && IsSpace(data[s])) ++s;
-      if (s >= size || (data[s] != ';' && data[s] != ',')) break;
+      if (s >= size || !(xtext::kClasses.of[data[s]] & xtext::kSeparator)) break;
       const bool comma = data[s] == ',';
       if (comma && lastComma) {
         doubleComma = true;
@@ -150,7 +171,8 @@ uint64_t XTokenStream::TextNumberRun(uint64_t count, Take&& take) {
     }
     if (!any || doubleComma) break;
     if (s < size && (data[s] == '#' || data[s] == '/')) break;  // a comment: the tokens see to it
-    if (!take(std::string_view(reinterpret_cast<const char*>(data + begin), e - begin), fraction)) break;
+    const std::string_view text(reinterpret_cast<const char*>(data + begin), e - begin);
+    if (!take(XTextNumber{text, fraction, plain && !fraction, whole})) break;
     ++done;
     p = s;
   }
