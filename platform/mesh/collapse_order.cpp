@@ -4,12 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "platform/contract.h"
 #include "platform/d3dx_math.h"
+#include "platform/mesh/slices.h"
 
 namespace {
 
@@ -168,31 +167,6 @@ class PositionHeap {
   std::vector<Entry> heap;  // four children per node
   std::vector<uint32_t> slot;
 };
-
-constexpr uint32_t kMaxSlices = 8;
-
-// Calls work(begin, end, slice) for contiguous slices of [0, count), slice 0 first in
-// the range, on up to 8 threads. What the slices gather, joined in slice order, is
-// what one pass in order would have gathered.
-template <typename Work>
-void InSlices(uint32_t count, Work work) {
-  constexpr uint32_t kMinSlice = 4096;  // below this a thread costs more than it saves
-  const uint32_t slices =
-      std::min({std::max(1u, std::thread::hardware_concurrency()), kMaxSlices, count / kMinSlice + 1});
-  auto run = [&](uint32_t i) {
-    work(static_cast<uint32_t>(uint64_t{count} * i / slices), static_cast<uint32_t>(uint64_t{count} * (i + 1) / slices),
-         i);
-  };
-  std::vector<std::thread> threads;
-  try {
-    for (uint32_t i = 1; i < slices; ++i) threads.emplace_back(run, i);
-  } catch (const std::system_error&) {
-    // Fewer threads: the slices left over are done here.
-  }
-  run(0);
-  for (uint32_t i = static_cast<uint32_t>(threads.size()) + 1; i < slices; ++i) run(i);
-  for (std::thread& t : threads) t.join();
-}
 
 uint32_t TableSize(size_t entries) {
   uint32_t size = 16;
