@@ -3,6 +3,7 @@
 // spheres, ray intersection and textures from image files. Nothing here needs a
 // graphics device; a mesh only remembers the device that DrawSubset draws with.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,13 @@ class ID3DXPMesh;
 // A block of memory handed out by a D3DX call (adjacency, materials).
 class ID3DXBuffer {
  public:
-  explicit ID3DXBuffer(size_t bytes) : data(bytes) {}
-  void* GetBufferPointer() { return data.data(); }
-  DWORD GetBufferSize() const { return static_cast<DWORD>(data.size()); }
+  explicit ID3DXBuffer(size_t bytes) : data(new BYTE[bytes]()), size(bytes) {}
+  // Left unfilled for a writer that fills every byte itself, so that a big buffer's
+  // pages are first touched by the threads that fill it.
+  struct Unfilled {};
+  ID3DXBuffer(size_t bytes, Unfilled) : data(new BYTE[bytes]), size(bytes) {}
+  void* GetBufferPointer() { return data.get(); }
+  DWORD GetBufferSize() const { return static_cast<DWORD>(size); }
   ULONG Release() {
     delete this;
     return 0;
@@ -28,7 +33,8 @@ class ID3DXBuffer {
 
  private:
   ~ID3DXBuffer() = default;
-  std::vector<BYTE> data;
+  std::unique_ptr<BYTE[]> data;
+  size_t size;
 };
 
 struct D3DXMATERIAL {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/d3dx_mesh.h"
@@ -304,6 +308,110 @@ TEST(GenerateAdjacency, PairsTheFacesAroundEachEdge) {
     adjacency->Release();
     mesh->Release();
   }
+}
+
+
+// Adjacency worked out the plain way, with ordered maps: vertices join the lowest
+// vertex at their position (-0 as +0), the faces around an edge pair in face order,
+// opposite windings first.
+std::vector<DWORD> PlainAdjacency(const std::vector<Vec3>& positions, const std::vector<uint32_t>& indices) {
+  std::map<std::array<uint32_t, 3>, uint32_t> lowest;
+  std::vector<uint32_t> rep;
+  for (uint32_t v = 0; v < positions.size(); ++v) {
+    const float c[3] = {positions[v].x + 0.0f, positions[v].y + 0.0f, positions[v].z + 0.0f};
+    std::array<uint32_t, 3> bits;
+    std::memcpy(bits.data(), c, sizeof c);
+    rep.push_back(lowest.emplace(bits, v).first->second);
+  }
+  auto from = [&](size_t slot) { return rep[indices[slot]]; };
+  auto to = [&](size_t slot) { return rep[indices[slot % 3 == 2 ? slot - 2 : slot + 1]]; };
+  std::map<std::pair<uint32_t, uint32_t>, std::vector<size_t>> around;
+  for (size_t slot = 0; slot < indices.size(); ++slot)
+    if (from(slot) != to(slot)) around[std::minmax(from(slot), to(slot))].push_back(slot);
+  std::vector<DWORD> out(indices.size(), 0xFFFFFFFFu);
+  for (const auto& [edge, slots] : around)
+    for (int pass = 0; pass < 2; ++pass)
+      for (size_t i = 0; i < slots.size(); ++i)
+        for (size_t j = i + 1; j < slots.size() && out[slots[i]] == 0xFFFFFFFFu; ++j) {
+          const size_t a = slots[i], b = slots[j];
+          const bool opposite = (from(a) > to(a)) != (from(b) > to(b));
+          if ((pass == 0 && !opposite) || out[b] != 0xFFFFFFFFu || a / 3 == b / 3) continue;
+          out[a] = static_cast<DWORD>(b / 3);
+          out[b] = static_cast<DWORD>(a / 3);
+        }
+  return out;
+}
+
+TEST(GenerateAdjacency, BigMeshMatchesThePlainWay) {
+  // A 96 x 96 grid of quads in tiles of 8 x 8 with vertices of their own, so every
+  // tile border is a seam joined by position; x = 0 runs along a tile border, as +0
+  // on one side and -0 on the other. Vertices and faces are shuffled, and a few fins
+  // (three faces on an edge, both windings) and degenerate faces are mixed in: enough
+  // faces for the work to be shared between threads.
+  constexpr uint32_t kTiles = 12, kTile = 8, kSide = kTiles * kTile;
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  std::vector<Vec3> positions;
+  std::vector<uint32_t> indices;
+  for (uint32_t ty = 0; ty < kTiles; ++ty)
+    for (uint32_t tx = 0; tx < kTiles; ++tx) {
+      const uint32_t base = static_cast<uint32_t>(positions.size());
+      for (uint32_t y = 0; y <= kTile; ++y)
+        for (uint32_t x = 0; x <= kTile; ++x) {
+          const float px = static_cast<float>(tx * kTile + x) - kSide / 2.0f;
+          positions.push_back({px == 0 && tx >= kTiles / 2 ? -0.0f : px, static_cast<float>(ty * kTile + y), 0});
+        }
+      for (uint32_t y = 0; y < kTile; ++y)
+        for (uint32_t x = 0; x < kTile; ++x) {
+          const uint32_t a = base + y * (kTile + 1) + x, b = a + 1, c = a + kTile + 1, d = c + 1;
+          indices.insert(indices.end(), {a, b, d, a, d, c});
+        }
+    }
+  const size_t gridFaces = indices.size() / 3;
+  for (int fin = 0; fin < 40; ++fin) {
+    const size_t face = next() % gridFaces;
+    const uint32_t a = indices[face * 3], b = indices[face * 3 + 1];
+    positions.push_back({positions[a].x, positions[a].y, 1.0f + static_cast<float>(fin)});
+    const uint32_t apex = static_cast<uint32_t>(positions.size() - 1);
+    if (fin % 2 == 0) {
+      indices.insert(indices.end(), {a, b, apex});
+    } else {
+      indices.insert(indices.end(), {b, a, apex});
+    }
+  }
+  for (int degenerate = 0; degenerate < 40; ++degenerate) {
+    const size_t face = next() % gridFaces;
+    const uint32_t a = indices[face * 3], b = indices[face * 3 + 1];
+    const uint32_t kinds[3][3] = {{a, a, b}, {a, b, a}, {b, b, b}};
+    indices.insert(indices.end(), kinds[degenerate % 3], kinds[degenerate % 3] + 3);
+  }
+  // Shuffled vertex numbers, so that the lowest vertex at a position lies anywhere.
+  std::vector<uint32_t> renumber(positions.size());
+  for (uint32_t v = 0; v < renumber.size(); ++v) renumber[v] = v;
+  for (size_t i = renumber.size() - 1; i > 0; --i) std::swap(renumber[i], renumber[next() % (i + 1)]);
+  std::vector<Vec3> shuffled(positions.size());
+  for (uint32_t v = 0; v < positions.size(); ++v) shuffled[renumber[v]] = positions[v];
+  for (uint32_t& index : indices) index = renumber[index];
+  const size_t faces = indices.size() / 3;
+  for (size_t f = faces - 1; f > 0; --f) {
+    const size_t g = next() % (f + 1);
+    for (int k = 0; k < 3; ++k) std::swap(indices[f * 3 + k], indices[g * 3 + k]);
+  }
+  ASSERT_GE(faces, 16384u);
+
+  std::vector<Vertex> vertices;
+  for (const Vec3& p : shuffled) vertices.push_back({p});
+  ID3DXMesh* mesh = MakeMesh(D3DFVF_XYZ, vertices, indices);
+  ID3DXBuffer* adjacency = nullptr;
+  ASSERT_EQ(GenerateAdjacency(mesh, &adjacency), S_OK);
+  ASSERT_EQ(adjacency->GetBufferSize(), indices.size() * sizeof(DWORD));
+  const DWORD* a = static_cast<const DWORD*>(adjacency->GetBufferPointer());
+  const std::vector<DWORD> expected = PlainAdjacency(shuffled, indices);
+  EXPECT_EQ(std::vector<DWORD>(a, a + indices.size()), expected);
+  // The seams and the -0 border joined: only the grid's outer border stays open.
+  EXPECT_LE(std::count(expected.begin(), expected.end(), 0xFFFFFFFFu), 4 * kSide + 40 * 3 + 40 * 3);
+  adjacency->Release();
+  mesh->Release();
 }
 
 }  // namespace

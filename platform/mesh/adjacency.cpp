@@ -1,12 +1,16 @@
 // Face adjacency in time linear in the faces: positions are joined through a hash
 // table and half-edges are grouped by their lower vertex with a counting sort, then
 // by their upper vertex through a table stamped per group; nothing is sorted.
+// Big meshes take the same steps on several threads, with the same result.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/d3dx_mesh.h"
 #include "platform/mesh/fvf_layout.h"
+#include "platform/mesh/slices.h"
 
 namespace {
 
@@ -85,6 +89,173 @@ void PairAroundEdge(const HalfEdge* edges, size_t count, DWORD* out, Reversed&& 
     }
 }
 
+// From this many faces on, the work is shared between threads.
+constexpr DWORD kThreadedFaces = 16384;
+
+uint32_t NextCorner(uint32_t corner) { return corner % 3 == 2 ? corner - 2 : corner + 1; }
+
+// An array left unset, for passes that set every element themselves.
+template <typename T>
+std::unique_ptr<T[]> Unset(size_t count) {
+  return std::unique_ptr<T[]>(new T[std::max<size_t>(count, 1)]);
+}
+
+// Cuts [0, count) into `parts` contiguous ranges, in fixed point: item i goes to
+// part i * parts / count, and part p begins at Begin(p).
+class Parts {
+ public:
+  Parts(uint32_t count, uint32_t parts) : count(count), scale((uint64_t{parts} << 32) / std::max(count, 1u)) {}
+  uint32_t Of(uint32_t i) const { return static_cast<uint32_t>((i * scale) >> 32); }
+  uint32_t Begin(uint32_t part) const {
+    return static_cast<uint32_t>(std::min<uint64_t>(((uint64_t{part} << 32) + scale - 1) / scale, count));
+  }
+
+ private:
+  uint32_t count;
+  uint64_t scale;
+};
+
+// As Representatives, on several threads. The table is cut into regions by hash, and
+// each thread fills one region, taking its vertices in order: as on one thread, the
+// first vertex at a position is the lowest. Nothing is shared between the threads.
+std::unique_ptr<uint32_t[]> RepresentativesInSlices(const ID3DXMesh& mesh, const FvfLayout& layout,
+                                                   uint32_t vertexCount) {
+  // Few regions, since each thread looks at every vertex to find its own.
+  const uint32_t regions = std::min(SliceCount(vertexCount), 8u);
+  const Parts regionOf(0xFFFFFFFFu, regions);
+  size_t regionSlots = 16;
+  while (regionSlots * regions < size_t{vertexCount} * 2) regionSlots *= 2;
+  const size_t mask = regionSlots - 1;
+  auto bits = Unset<PositionBits>(vertexCount);
+  auto hashes = Unset<uint32_t>(vertexCount);
+  auto region = Unset<uint8_t>(vertexCount);
+  InSlices(vertexCount, [&](uint32_t begin, uint32_t end, uint32_t) {
+    for (uint32_t v = begin; v < end; ++v) {
+      bits[v] = BitsAt(mesh.vertexData.data() + size_t{v} * layout.stride + layout.position);
+      hashes[v] = HashOf(bits[v]);
+      region[v] = static_cast<uint8_t>(regionOf.Of(hashes[v]));
+    }
+  });
+  auto table = Unset<uint32_t>(regionSlots * regions);
+  auto rep = Unset<uint32_t>(vertexCount);
+  ForEachSlice(regions, [&](uint32_t r) {
+    uint32_t* slots = table.get() + regionSlots * r;
+    std::fill_n(slots, regionSlots, kNone);
+    for (uint32_t v = 0; v < vertexCount; ++v) {
+      if (region[v] != r) continue;
+      size_t at = hashes[v] & mask;
+      while (slots[at] != kNone && !(bits[slots[at]] == bits[v])) at = (at + 1) & mask;
+      if (slots[at] == kNone) slots[at] = v;
+      rep[v] = slots[at];
+    }
+  });
+  return rep;
+}
+
+// Pairs the faces around each edge of one bucket (the half-edges of one lower vertex,
+// in slot order), as the bucket sorted by upper vertex would pair them run by run.
+// Most buckets are short and have no edge with more than two faces: those are matched
+// by comparing all pairs, with no branch that depends on the data until the end.
+template <typename Reversed>
+void PairBucket(HalfEdge* begin, HalfEdge* end, DWORD* out, Reversed&& reversed) {
+  constexpr size_t kShort = 16;
+  const size_t n = static_cast<size_t>(end - begin);
+  if (n <= kShort) {
+    uint8_t partner[kShort];
+    bool crowded = false;
+    for (size_t i = 0; i < n; ++i) {
+      size_t found = i, matches = 0;
+      for (size_t j = 0; j < i; ++j) {
+        const bool same = HighOf(begin[j]) == HighOf(begin[i]);
+        found = same ? j : found;
+        matches += same;
+      }
+      partner[i] = static_cast<uint8_t>(found);
+      crowded |= matches > 1;
+    }
+    if (!crowded) {
+      DWORD spare[2];
+      for (size_t i = 0; i < n; ++i) {
+        const uint32_t a = SlotOf(begin[partner[i]]), b = SlotOf(begin[i]);
+        const bool pairs = a / 3 != b / 3;  // false too where i has no partner: then a == b
+        *(pairs ? out + a : spare) = b / 3;
+        *(pairs ? out + b : spare + 1) = a / 3;
+      }
+      return;
+    }
+  }
+  std::sort(begin, end);
+  for (HalfEdge* i = begin; i < end;) {
+    HalfEdge* run = i + 1;
+    while (run < end && HighOf(*run) == HighOf(*i)) ++run;
+    PairAroundEdge(i, static_cast<size_t>(run - i), out, reversed);
+    i = run;
+  }
+}
+
+// GenerateAdjacency for big meshes. Half-edges go by their lower vertex to one of a
+// few ranges of vertices, in slot order; each range is then bucketed by lower vertex
+// and paired on its own thread. Within an edge's bucket its faces come in slot order,
+// as on one thread, so every edge gets the same neighbour.
+void AdjacencyInSlices(const ID3DXMesh& mesh, const FvfLayout& layout, uint32_t vertexCount, DWORD faces,
+                       DWORD* out) {
+  const uint32_t* indices = mesh.indices.data();
+  const std::unique_ptr<uint32_t[]> repHeld = RepresentativesInSlices(mesh, layout, vertexCount);
+  const uint32_t* rep = repHeld.get();
+  auto forEachEdge = [&](uint32_t faceBegin, uint32_t faceEnd, auto&& visit) {
+    for (uint32_t corner = faceBegin * 3; corner < faceEnd * 3; ++corner) {
+      const uint32_t a = rep[indices[corner]], b = rep[indices[NextCorner(corner)]];
+      if (a != b) visit(std::min(a, b), std::max(a, b), corner);
+    }
+  };
+
+  const uint32_t ranges = SliceCount(vertexCount), faceSlices = SliceCount(faces);
+  const Parts rangeOf(vertexCount, ranges), sliceOf(faces, faceSlices);
+  // at[slice][range]: first where that slice's half-edges of that range go.
+  uint32_t at[kMaxSlices][kMaxSlices] = {};
+  ForEachSlice(faceSlices, [&](uint32_t slice) {
+    const uint32_t begin = sliceOf.Begin(slice), end = sliceOf.Begin(slice + 1);
+    std::fill(out + size_t{begin} * 3, out + size_t{end} * 3, kNone);
+    uint32_t counts[kMaxSlices] = {};  // here, not in `at`, which the other slices write beside
+    forEachEdge(begin, end, [&](uint32_t lower, uint32_t, uint32_t) { ++counts[rangeOf.Of(lower)]; });
+    std::copy_n(counts, ranges, at[slice]);
+  });
+  uint32_t rangeStart[kMaxSlices + 1] = {};
+  for (uint32_t r = 0, total = 0; r < ranges; ++r) {
+    rangeStart[r] = total;
+    for (uint32_t slice = 0; slice < faceSlices; ++slice) total += std::exchange(at[slice][r], total);
+    rangeStart[r + 1] = total;
+  }
+  struct Binned {
+    uint32_t lower, upper, slot;
+  };
+  auto binned = Unset<Binned>(rangeStart[ranges]);
+  ForEachSlice(faceSlices, [&](uint32_t slice) {
+    uint32_t next[kMaxSlices];
+    std::copy_n(at[slice], ranges, next);
+    forEachEdge(sliceOf.Begin(slice), sliceOf.Begin(slice + 1), [&](uint32_t lower, uint32_t upper, uint32_t slot) {
+      binned[next[rangeOf.Of(lower)]++] = {lower, upper, slot};
+    });
+  });
+
+  auto edges = Unset<HalfEdge>(rangeStart[ranges]);
+  auto starts = Unset<uint32_t>(size_t{vertexCount} + 2 * ranges);
+  auto reversed = [&](uint32_t slot) { return rep[indices[slot]] > rep[indices[NextCorner(slot)]]; };
+  ForEachSlice(ranges, [&](uint32_t r) {
+    const uint32_t first = rangeOf.Begin(r), width = rangeOf.Begin(r + 1) - first;
+    const Binned* const from = binned.get() + rangeStart[r];
+    const Binned* const to = binned.get() + rangeStart[r + 1];
+    HalfEdge* const mine = edges.get() + rangeStart[r];
+    // start[v - first + 1] is where v's bucket begins, once the scatter below is done.
+    uint32_t* const start = starts.get() + first + 2 * r;
+    std::fill_n(start, size_t{width} + 2, 0u);
+    for (const Binned* e = from; e < to; ++e) ++start[e->lower - first + 2];
+    for (uint32_t i = 2; i < width + 2; ++i) start[i] += start[i - 1];
+    for (const Binned* e = from; e < to; ++e) mine[start[e->lower - first + 1]++] = uint64_t{e->upper} << 32 | e->slot;
+    for (uint32_t v = 0; v < width; ++v) PairBucket(mine + start[v], mine + start[v + 1], out, reversed);
+  });
+}
+
 }  // namespace
 
 HRESULT GenerateAdjacency(ID3DXMesh* mesh, ID3DXBuffer** adjacency) {
@@ -96,6 +267,12 @@ HRESULT GenerateAdjacency(ID3DXMesh* mesh, ID3DXBuffer** adjacency) {
   const DWORD faces = mesh->GetNumFaces();
   for (uint32_t index : mesh->indices)
     if (index >= vertexCount) return D3DXERR_INVALIDDATA;
+  if (faces >= kThreadedFaces) {
+    auto* buffer = new ID3DXBuffer(size_t{faces} * 3 * sizeof(DWORD), ID3DXBuffer::Unfilled{});
+    AdjacencyInSlices(*mesh, layout, vertexCount, faces, static_cast<DWORD*>(buffer->GetBufferPointer()));
+    *adjacency = buffer;
+    return S_OK;
+  }
   const std::vector<uint32_t> rep = Representatives(*mesh, layout, vertexCount);
 
   // Half-edges bucketed by their lower vertex, in slot order inside each bucket.
