@@ -597,6 +597,37 @@ Mesh fan {
   ExpectNear(loaded->Position(10), {1, 0, 0});
 }
 
+// Twenty normals around one vertex, each on two faces: one copy per normal,
+// however many normals a vertex has.
+TEST(XFileMerge, AVertexWithTwentyNormalsGetsOneCopyPerNormal) {
+  std::string text = "Mesh fan {\n 41; 0.0;0.0;0.0;";
+  for (int i = 0; i < 40; ++i) {
+    const double a = 2 * std::numbers::pi * i / 40;
+    text += ", " + std::to_string(std::cos(a)) + ";" + std::to_string(std::sin(a)) + ";0.0;";
+  }
+  text += ";\n 40;";
+  for (int i = 0; i < 40; ++i)
+    text += " 3;0," + std::to_string(1 + i) + "," + std::to_string(1 + (i + 1) % 40) + ";" + (i < 39 ? "," : ";");
+  text += "\n MeshNormals {\n  20;";
+  for (int n = 0; n < 20; ++n) text += " 0.0;" + std::to_string(n) + ".0;1.0;" + (n < 19 ? "," : ";");
+  text += "\n  40;";
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i % 20);
+    text += " 3;" + n + "," + n + "," + n + ";" + (i < 39 ? "," : ";");
+  }
+  text += "\n }\n}\n";
+  auto loaded = LoadText(text);
+  ASSERT_TRUE(loaded->Ok()) << loaded->reason;
+  // 41 vertices, a copy of each rim vertex (its two faces differ) and 19 of the centre.
+  EXPECT_EQ(loaded->mesh->GetNumVertices(), 41u + 40u + 19u);
+  const std::vector<uint32_t>& indices = loaded->mesh->indices;
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(indices[3 * i], indices[3 * (i + 20)]);
+    if (i > 0) EXPECT_GT(indices[3 * i], indices[3 * (i - 1)]);  // copies numbered as first needed
+  }
+}
+
 TEST(XFileMerge, PolygonsAreFannedFromTheirFirstCorner) {
   std::string twenty = "Mesh ring {\n 20;\n";
   for (int i = 0; i < 20; ++i) {

@@ -99,51 +99,12 @@ struct CopyKey {
   bool operator==(const CopyKey&) const = default;
 };
 
-uint64_t HashOf(const CopyKey& k) {
-  uint64_t h = k.vertex;
-  for (uint32_t part : {k.x, k.y, k.z}) h = (h ^ part) * 0x100000001B3ull;
-  return h ^ (h >> 29);
-}
-
-// The copy made for each (vertex, normal): open addressing, grown at half full.
-class CopyTable {
- public:
-  // The copy already made for `key`, or `next` when there was none (now recorded).
-  uint32_t Find(const CopyKey& key, uint32_t next, bool* made) {
-    if (2 * (used + 1) > keys.size()) Grow();
-    size_t at = HashOf(key) & (keys.size() - 1);
-    while (copies[at] != kEmpty) {
-      if (keys[at] == key) {
-        *made = false;
-        return copies[at];
-      }
-      at = (at + 1) & (keys.size() - 1);
-    }
-    keys[at] = key;
-    copies[at] = next;
-    ++used;
-    *made = true;
-    return next;
+struct CopyKeyHash {
+  size_t operator()(const CopyKey& k) const {
+    uint64_t h = k.vertex;
+    for (uint32_t part : {k.x, k.y, k.z}) h = (h ^ part) * 0x100000001B3ull;
+    return static_cast<size_t>(h ^ (h >> 29));
   }
-
- private:
-  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
-  void Grow() {
-    std::vector<CopyKey> oldKeys(std::max<size_t>(1024, 2 * keys.size()));
-    std::vector<uint32_t> oldCopies(oldKeys.size(), kEmpty);
-    oldKeys.swap(keys);
-    oldCopies.swap(copies);
-    for (size_t i = 0; i < oldKeys.size(); ++i) {
-      if (oldCopies[i] == kEmpty) continue;
-      size_t at = HashOf(oldKeys[i]) & (keys.size() - 1);
-      while (copies[at] != kEmpty) at = (at + 1) & (keys.size() - 1);
-      keys[at] = oldKeys[i];
-      copies[at] = oldCopies[i];
-    }
-  }
-  std::vector<CopyKey> keys;
-  std::vector<uint32_t> copies;
-  size_t used = 0;
 };
 
 CopyKey KeyOf(uint32_t vertex, const Vec3& normal) {
@@ -154,6 +115,76 @@ CopyKey KeyOf(uint32_t vertex, const Vec3& normal) {
     return b;
   };
   return {vertex, bits(normal.x), bits(normal.y), bits(normal.z)};
+}
+
+// Per corner of one mesh, its output vertex: the mesh's own (base + vertex) when
+// its normal equals the one the vertex met first, else the copy made for that
+// vertex and normal. Copies are numbered from base + vertexCount in the order of
+// the corners that first need them. Corners are looked at vertex by vertex, so
+// that only the few normals of one vertex are compared.
+void SettleCorners(std::vector<uint32_t>* corners, const std::vector<uint32_t>& normalOf,
+                   const std::vector<Vec3>& normals, uint32_t vertexCount, size_t base,
+                   std::vector<uint32_t>* firstNormal, std::vector<uint32_t>* copyOf,
+                   std::vector<uint32_t>* copyNormal) {
+  std::vector<uint32_t>& corner = *corners;
+  const size_t count = corner.size();
+  std::vector<uint32_t> start(size_t{vertexCount} + 1, 0);  // each vertex's corners, in corner order
+  for (uint32_t v : corner) ++start[size_t{v} + 1];
+  for (size_t v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
+  std::vector<uint32_t> byVertex(count);
+  {
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (size_t k = 0; k < count; ++k) byVertex[next[corner[k]]++] = static_cast<uint32_t>(k);
+  }
+  // Per corner, the earlier corner whose output it shares, or itself when it is the
+  // first of its vertex (kOwn) or needs a new copy.
+  constexpr size_t kFewNormals = 16;
+  std::vector<uint32_t> same(count);
+  std::vector<uint32_t> makers;
+  std::unordered_map<CopyKey, uint32_t, CopyKeyHash> many;
+  firstNormal->assign(vertexCount, kNoNormal);
+  for (uint32_t v = 0; v < vertexCount; ++v) {
+    if (start[v] == start[v + 1]) continue;
+    const uint32_t first = byVertex[start[v]];
+    same[first] = first;
+    (*firstNormal)[v] = normalOf[first];
+    const Vec3& own = normals[normalOf[first]];
+    makers.clear();
+    many.clear();
+    for (uint32_t i = start[v] + 1; i < start[v + 1]; ++i) {
+      const uint32_t k = byVertex[i];
+      const Vec3& normal = normals[normalOf[k]];
+      if (normal == own) {
+        same[k] = first;
+        continue;
+      }
+      const CopyKey key = KeyOf(v, normal);
+      uint32_t found = k;
+      if (makers.size() < kFewNormals) {
+        for (uint32_t m : makers)
+          if (KeyOf(v, normals[normalOf[m]]) == key) found = m;
+        if (found == k) makers.push_back(k);
+        if (makers.size() == kFewNormals)
+          for (uint32_t m : makers) many.emplace(KeyOf(v, normals[normalOf[m]]), m);
+      } else {
+        found = many.try_emplace(key, k).first->second;
+      }
+      same[k] = found;
+    }
+  }
+  // Outputs in corner order, so that copies are numbered as they are first needed.
+  for (size_t k = 0; k < count; ++k) {
+    const uint32_t v = corner[k];
+    if (same[k] != k) {
+      corner[k] = corner[same[k]];
+    } else if (byVertex[start[v]] == k) {
+      corner[k] = static_cast<uint32_t>(base + v);
+    } else {
+      corner[k] = static_cast<uint32_t>(base + vertexCount + copyOf->size());
+      copyOf->push_back(v);
+      copyNormal->push_back(normalOf[k]);
+    }
+  }
 }
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
@@ -330,22 +361,7 @@ class Merger {
     std::vector<uint32_t> firstNormal;         // per vertex, the normal it has
     std::vector<uint32_t> copyOf, copyNormal;  // per copy, its vertex and its normal
     if (normalData) {
-      firstNormal.assign(vertexCount, kNoNormal);
-      CopyTable copies;
-      for (size_t k = 0; k < corner.size(); ++k) {
-        const uint32_t v = corner[k];
-        const uint32_t normal = normalFaces.corners[k];
-        corner[k] = static_cast<uint32_t>(base + v);
-        if (firstNormal[v] == kNoNormal) {
-          firstNormal[v] = normal;
-          continue;
-        }
-        if (normals[firstNormal[v]] == normals[normal]) continue;
-        bool made = false;
-        const auto next = static_cast<uint32_t>(base + vertexCount + copyOf.size());
-        corner[k] = copies.Find(KeyOf(v, normals[normal]), next, &made);
-        if (made) copyOf.push_back(v), copyNormal.push_back(normal);
-      }
+      SettleCorners(&corner, normalFaces.corners, normals, vertexCount, base, &firstNormal, &copyOf, &copyNormal);
     } else {
       for (uint32_t& c : corner) c += static_cast<uint32_t>(base);
     }
