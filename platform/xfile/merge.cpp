@@ -150,7 +150,7 @@ void SettleCorners(std::vector<uint32_t>* corners, const std::vector<uint32_t>& 
     (*firstNormal)[v] = normalOf[first];
     const Vec3& own = normals[normalOf[first]];
     makers.clear();
-    many.clear();
+    if (!many.empty()) many.clear();
     for (uint32_t i = start[v] + 1; i < start[v + 1]; ++i) {
       const uint32_t k = byVertex[i];
       const Vec3& normal = normals[normalOf[k]];
