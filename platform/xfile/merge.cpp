@@ -207,7 +207,7 @@ class Merger {
   bool Run() {
     for (const auto& o : file.objects)
       if (Is(*o, "Material") && !o->name.empty()) namedMaterials.emplace(o->name, o.get());
-    // The vertex layout first, so that every mesh writes its vertices in place.
+    // The vertex layout first, then every mesh checked, then written in place.
     for (const auto& o : file.objects) Survey(*o);
     layout = LayoutOf(out.fvf);
     const Mat4 identity = IdentityMatrix();
@@ -216,7 +216,15 @@ class Merger {
       if (Is(*o, "Frame") && !AddFrame(*o, identity)) return false;
     }
     if (out.meshCount == 0) return Fail("file holds no mesh");
-    if (out.indices.empty()) return Fail("the file's meshes hold no faces");
+    if (plannedTriangles == 0) return Fail("the file's meshes hold no faces");
+    SetVertexCount(plannedVertices);
+    out.indices.resize(3 * plannedTriangles);
+    out.attributes.resize(plannedTriangles);
+    size_t triangle = 0;
+    for (const MeshPlan& plan : plans) {
+      WriteMesh(plan, triangle);
+      triangle += plan.triangles;
+    }
     for (uint32_t v : out.indices) DROVIK_ASSERT(v < out.vertexCount, "a merged corner names no merged vertex");
     return true;
   }
@@ -250,7 +258,7 @@ class Merger {
   }
 
   BYTE* Vertex(size_t v) { return out.vertices.data() + v * layout.stride; }
-  // `count` vertices, the new ones zeroed.
+  // `count` vertices, zeroed.
   void SetVertexCount(size_t count) {
     out.vertices.resize(count * layout.stride);
     out.vertexCount = count;
@@ -327,26 +335,46 @@ class Merger {
     return true;
   }
 
+  // A mesh checked and its corners settled, written once every mesh is, so that
+  // the vertices are allocated once.
+  struct MeshPlan {
+    MeshPlan(const XDataObject& mesh, const Mat4& world, const Numbers& positions, uint32_t vertexCount)
+        : mesh(mesh), world(world), positions(positions), vertexCount(vertexCount) {}
+    const XDataObject& mesh;
+    Mat4 world;
+    Numbers positions;
+    uint32_t vertexCount;
+    size_t base = 0;  // its first output vertex
+    Polygons faces;   // corners as output vertices
+    std::vector<Vec3> normals;
+    std::vector<uint32_t> firstNormal;         // per vertex, the normal it has
+    std::vector<uint32_t> copyOf, copyNormal;  // per copy, its vertex and its normal
+    const XDataObject* uvData = nullptr;
+    const XDataObject* colorData = nullptr;
+    std::vector<uint32_t> faceMaterial;
+    uint32_t materialBase = 0;
+    size_t triangles = 0;
+  };
+
   bool AddMesh(const XDataObject& mesh, const Mat4& world) {
     Numbers n(mesh.numbers);
     uint32_t vertexCount = 0;
     if (!n.CountOf(&vertexCount, 3)) return Bad(mesh, "vertex count exceeds the vertices given");
-    Numbers positions = n;  // read once the vertex buffer has its size
+    MeshPlan& plan = plans.emplace_back(mesh, world, n, vertexCount);
     n.Pass(size_t{vertexCount} * 3);
-    Polygons faces;
+    Polygons& faces = plan.faces;
     if (!ReadPolygons(&n, vertexCount, &faces)) return Bad(mesh, "faces are malformed or index past the vertices");
     const size_t faceCount = faces.start.size() - 1;
 
     // Optional per-corner normals with their own face list.
-    std::vector<Vec3> normals;
     Polygons normalFaces;
     const XDataObject* normalData = FirstChild(mesh, "MeshNormals");
     if (normalData) {
       Numbers nn(normalData->numbers);
       uint32_t normalCount = 0;
       if (!nn.CountOf(&normalCount, 3)) return Bad(*normalData, "normal count exceeds the normals given");
-      normals.resize(normalCount);
-      nn.Floats(reinterpret_cast<uint8_t*>(normals.data()), 3, normalCount, sizeof(Vec3));
+      plan.normals.resize(normalCount);
+      nn.Floats(reinterpret_cast<uint8_t*>(plan.normals.data()), 3, normalCount, sizeof(Vec3));
       if (!ReadPolygons(&nn, normalCount, &normalFaces))
         return Bad(*normalData, "faces are malformed or index past the normals");
       if (normalFaces.start.size() - 1 != faceCount) return Bad(*normalData, "face count differs from the mesh's");
@@ -354,69 +382,90 @@ class Merger {
         if (normalFaces.Size(f) != faces.Size(f)) return Bad(*normalData, "a face's corners differ from the mesh's");
     }
 
-    // Each corner's output vertex: the mesh's own, or a copy of it for a corner whose
-    // normal differs from the one its vertex had first. Copies follow the mesh's vertices.
-    const size_t base = out.vertexCount;
-    std::vector<uint32_t>& corner = faces.corners;
-    std::vector<uint32_t> firstNormal;         // per vertex, the normal it has
-    std::vector<uint32_t> copyOf, copyNormal;  // per copy, its vertex and its normal
-    if (normalData) {
-      SettleCorners(&corner, normalFaces.corners, normals, vertexCount, base, &firstNormal, &copyOf, &copyNormal);
-    } else {
-      for (uint32_t& c : corner) c += static_cast<uint32_t>(base);
+    if ((plan.uvData = FirstChild(mesh, "MeshTextureCoords"))) {
+      Numbers nu(plan.uvData->numbers);
+      uint32_t uvCount = 0;
+      if (!nu.CountOf(&uvCount, 2) || uvCount != vertexCount)
+        return Bad(*plan.uvData, "texture coordinate count differs from the vertex count");
     }
 
-    // Every vertex gets every component of the layout: zero, or white for colours.
-    out.vertices.reserve((base + vertexCount + copyOf.size()) * layout.stride);
-    SetVertexCount(base + vertexCount);
+    if ((plan.colorData = FirstChild(mesh, "MeshVertexColors"))) {
+      Numbers nc(plan.colorData->numbers);
+      uint32_t colorCount = 0;
+      if (!nc.CountOf(&colorCount, 5)) return Bad(*plan.colorData, "colour count exceeds the colours given");
+      for (uint32_t i = 0; i < colorCount; ++i) {
+        uint32_t index = 0;
+        if (!nc.Count(&index) || index >= vertexCount) return Bad(*plan.colorData, "colour index past the vertices");
+        nc.Pass(4);
+      }
+    }
+
+    std::vector<XMeshMaterial> materials;
+    if (!ReadMaterials(mesh, faceCount, &materials, &plan.faceMaterial)) return false;
+
+    plan.base = plannedVertices;
+    if (plan.base + uint64_t{vertexCount} + faces.corners.size() > kMaxVertices) return Bad(mesh, "too many vertices");
+    // Each corner's output vertex: the mesh's own, or a copy of it for a corner whose
+    // normal differs from the one its vertex had first. Copies follow the mesh's vertices.
+    if (normalData) {
+      SettleCorners(&faces.corners, normalFaces.corners, plan.normals, vertexCount, plan.base, &plan.firstNormal,
+                    &plan.copyOf, &plan.copyNormal);
+    } else {
+      for (uint32_t& c : faces.corners) c += static_cast<uint32_t>(plan.base);
+    }
+    plannedVertices += vertexCount + plan.copyOf.size();
+    for (size_t f = 0; f < faceCount; ++f) plan.triangles += faces.Size(f) > 2 ? faces.Size(f) - 2 : 0;
+    plannedTriangles += plan.triangles;
+    plan.materialBase = static_cast<uint32_t>(out.materials.size());
+    for (XMeshMaterial& m : materials) out.materials.push_back(std::move(m));
+    ++out.meshCount;
+    return true;
+  }
+
+  // Every vertex gets every component of the layout: zero, or white for colours.
+  void WriteMesh(const MeshPlan& plan, size_t firstTriangle) {
+    const size_t base = plan.base;
+    const uint32_t vertexCount = plan.vertexCount;
+    Numbers positions = plan.positions;
     positions.Floats(Vertex(base) + layout.position, 3, vertexCount, layout.stride);
     if (layout.diffuse >= 0) {
       const D3DCOLOR white = 0xFFFFFFFFu;
       for (size_t v = base; v < base + vertexCount; ++v) std::memcpy(Vertex(v) + layout.diffuse, &white, 4);
     }
-    for (size_t v = 0; v < firstNormal.size(); ++v)
-      if (firstNormal[v] != kNoNormal) std::memcpy(Vertex(base + v) + layout.normal, &normals[firstNormal[v]], 12);
-
-    if (const XDataObject* uvData = FirstChild(mesh, "MeshTextureCoords")) {
-      Numbers nu(uvData->numbers);
-      uint32_t uvCount = 0;
-      if (!nu.CountOf(&uvCount, 2) || uvCount != vertexCount)
-        return Bad(*uvData, "texture coordinate count differs from the vertex count");
-      if (layout.texcoord >= 0) nu.Floats(Vertex(base) + layout.texcoord, 2, uvCount, layout.stride);
+    for (size_t v = 0; v < plan.firstNormal.size(); ++v)
+      if (plan.firstNormal[v] != kNoNormal)
+        std::memcpy(Vertex(base + v) + layout.normal, &plan.normals[plan.firstNormal[v]], 12);
+    if (plan.uvData && layout.texcoord >= 0) {
+      Numbers nu(plan.uvData->numbers);
+      nu.Pass(1);
+      nu.Floats(Vertex(base) + layout.texcoord, 2, vertexCount, layout.stride);
     }
-
-    if (const XDataObject* colorData = FirstChild(mesh, "MeshVertexColors")) {
-      Numbers nc(colorData->numbers);
+    if (plan.colorData) {
+      Numbers nc(plan.colorData->numbers);
       uint32_t colorCount = 0;
-      if (!nc.CountOf(&colorCount, 5)) return Bad(*colorData, "colour count exceeds the colours given");
+      nc.Count(&colorCount);
       for (uint32_t i = 0; i < colorCount; ++i) {
         uint32_t index = 0;
         float r = 0, g = 0, b = 0, a = 0;
-        if (!nc.Count(&index) || index >= vertexCount) return Bad(*colorData, "colour index past the vertices");
-        nc.Float(&r), nc.Float(&g), nc.Float(&b), nc.Float(&a);
+        nc.Count(&index), nc.Float(&r), nc.Float(&g), nc.Float(&b), nc.Float(&a);
         const D3DCOLOR color = ToColor(r, g, b, a);
         std::memcpy(Vertex(base + index) + layout.diffuse, &color, 4);
       }
     }
-
-    std::vector<XMeshMaterial> materials;
-    std::vector<uint32_t> faceMaterial;
-    if (!ReadMaterials(mesh, faceCount, &materials, &faceMaterial)) return false;
-
-    if (base + uint64_t{vertexCount} + faces.corners.size() > kMaxVertices) return Bad(mesh, "too many vertices");
-    SetVertexCount(base + vertexCount + copyOf.size());
-    for (size_t i = 0; i < copyOf.size(); ++i) {
+    const size_t end = base + vertexCount + plan.copyOf.size();
+    for (size_t i = 0; i < plan.copyOf.size(); ++i) {
       BYTE* copy = Vertex(base + vertexCount + i);
-      std::memcpy(copy, Vertex(base + copyOf[i]), layout.stride);
-      std::memcpy(copy + layout.normal, &normals[copyNormal[i]], 12);
+      std::memcpy(copy, Vertex(base + plan.copyOf[i]), layout.stride);
+      std::memcpy(copy + layout.normal, &plan.normals[plan.copyNormal[i]], 12);
     }
 
     // Place the vertices; normals go by the inverse transpose, renormalised.
+    const Mat4& world = plan.world;
     if (!IsIdentity(world)) {
       const Vec3 r0 = world.Row(0), r1 = world.Row(1), r2 = world.Row(2);
       const Vec3 c0 = Cross(r1, r2), c1 = Cross(r2, r0), c2 = Cross(r0, r1);
       const float sign = D3DXVec3Dot(&r0, &c0) < 0.0f ? -1.0f : 1.0f;
-      for (size_t v = base; v < out.vertexCount; ++v) {
+      for (size_t v = base; v < end; ++v) {
         BYTE* at = Vertex(v);
         Vec3 position;
         std::memcpy(&position, at + layout.position, 12);
@@ -435,33 +484,27 @@ class Merger {
     }
 
     // Triangles fanned from each polygon's first corner.
-    const uint32_t materialBase = static_cast<uint32_t>(out.materials.size());
-    size_t triangles = 0;
-    for (size_t f = 0; f < faceCount; ++f) triangles += faces.Size(f) > 2 ? faces.Size(f) - 2 : 0;
-    const size_t firstTriangle = out.attributes.size();
-    out.indices.resize(3 * (firstTriangle + triangles));
-    out.attributes.resize(firstTriangle + triangles);
+    const Polygons& faces = plan.faces;
     uint32_t* index = out.indices.data() + 3 * firstTriangle;
     DWORD* attribute = out.attributes.data() + firstTriangle;
-    for (size_t f = 0; f < faceCount; ++f) {
+    for (size_t f = 0; f + 1 < faces.start.size(); ++f) {
       const uint32_t first = faces.start[f];
       for (uint32_t k = 2; k < faces.Size(f); ++k) {
-        *index++ = corner[first];
-        *index++ = corner[first + k - 1];
-        *index++ = corner[first + k];
-        *attribute++ = materialBase + faceMaterial[f];
+        *index++ = faces.corners[first];
+        *index++ = faces.corners[first + k - 1];
+        *index++ = faces.corners[first + k];
+        *attribute++ = plan.materialBase + plan.faceMaterial[f];
       }
     }
-    for (XMeshMaterial& m : materials) out.materials.push_back(std::move(m));
-
-    ++out.meshCount;
-    return true;
   }
 
   const XFile& file;
   XMergedMesh& out;
   std::unordered_map<std::string, const XDataObject*> namedMaterials;
   FvfLayout layout;
+  std::vector<MeshPlan> plans;
+  size_t plannedVertices = 0;
+  size_t plannedTriangles = 0;
 };
 
 }  // namespace
