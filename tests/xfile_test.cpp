@@ -624,7 +624,9 @@ TEST(XFileMerge, AVertexWithTwentyNormalsGetsOneCopyPerNormal) {
   for (int i = 0; i < 20; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(indices[3 * i], indices[3 * (i + 20)]);
-    if (i > 0) EXPECT_GT(indices[3 * i], indices[3 * (i - 1)]);  // copies numbered as first needed
+    if (i > 0) {
+      EXPECT_GT(indices[3 * i], indices[3 * (i - 1)]);  // copies numbered as first needed
+    }
   }
 }
 
