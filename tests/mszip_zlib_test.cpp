@@ -140,7 +140,7 @@ Bytes MakeInput(Kind kind, size_t size, uint32_t seed) {
 }
 
 void ExpectUnpacksTo(const Bytes& packed, const Bytes& data) {
-  Bytes out;
+  UnpackedBytes out;
   std::string reason;
   ASSERT_TRUE(InflateMsZip(packed.data(), packed.size(), &out, &reason)) << reason;
   ASSERT_EQ(out.size(), data.size());
@@ -207,7 +207,7 @@ TEST(MsZipAgainstZlib, EveryTruncationIsRefused) {
   const Bytes packed = PackMsZip(data, EvenBlocks(data.size()), 6, Z_DEFAULT_STRATEGY, Z_FINISH);
   for (size_t cut = 0; cut < packed.size(); ++cut) {
     const Bytes part(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(cut));
-    Bytes out;
+    UnpackedBytes out;
     std::string reason;
     EXPECT_FALSE(InflateMsZip(part.data(), part.size(), &out, &reason)) << "cut at " << cut;
   }

@@ -1071,7 +1071,7 @@ TEST(MsZip, UnpacksEveryKindOfDeflateBlockAndRefusesBrokenOnes) {
   for (const PackedCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t> packed = FromHex(c.hex);
-    std::vector<uint8_t> out;
+    UnpackedBytes out;
     std::string reason;
     const bool ok = InflateMsZip(packed.data(), packed.size(), &out, &reason);
     if (c.unpacked.empty()) {

@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <system_error>
 #include <thread>
 
 #include "platform/little_endian.h"
+#include "platform/xfile/helper_threads.h"
 #include "platform/xfile/inflate.h"
 
 namespace {
@@ -20,46 +20,23 @@ bool Fail(std::string* reason, const char* text) {
   return false;
 }
 
-// Writes a block's plain bytes into place and lists its marks, each as its place in
-// the block (high half) and its byte of the history (low half). `marks` has room
-// for `count`; returns how many it holds.
-size_t Narrow(const uint16_t* values, size_t count, uint8_t* to, uint32_t* marks) {
-  constexpr size_t kRun = 32;
-  constexpr uint64_t kHigh = 0xFF00FF00FF00FF00ull;  // the high byte of four values
-  size_t found = 0;
-  for (size_t i = 0; i < count; i += kRun) {
-    const size_t n = std::min(kRun, count - i);
-    if (n == kRun) {
-      uint64_t any = 0;
-      for (size_t k = 0; k < kRun; k += 4) {
-        uint64_t four;
-        std::memcpy(&four, values + i + k, 8);
-        any |= four;
-      }
-      if ((any & kHigh) == 0) {
-        for (size_t k = 0; k < kRun; ++k) to[i + k] = static_cast<uint8_t>(values[i + k]);
-        continue;
-      }
+// Fills in a run's bytes that come from before it, all of which are final by
+// now: `marked` has a bit for each byte of the run, `origin` its place in the
+// 32 KB before the run.
+void FillInHistory(uint8_t* run, size_t size, const uint64_t* marked, const uint16_t* origin) {
+  constexpr auto kBack = static_cast<std::ptrdiff_t>(kInflateWindow);
+  for (size_t w = 0; w < (size + 63) / 64; ++w) {
+    const size_t at = w * 64;
+    uint64_t m = marked[w];
+    if (m == ~uint64_t{0}) {
+      for (size_t k = 0; k < 64; ++k) run[at + k] = run[origin[at + k] - kBack];
+      continue;
     }
-    for (size_t k = i; k < i + n; ++k) {
-      const uint16_t v = values[k];
-      to[k] = static_cast<uint8_t>(v);  // a mark's byte is overwritten when it is filled in
-      marks[found] = static_cast<uint32_t>(k) << 16 | static_cast<uint16_t>(v - kHistoryBase);
-      found += v >= kHistoryBase;
+    for (; m != 0; m &= m - 1) {
+      const size_t k = at + static_cast<size_t>(__builtin_ctzll(m));
+      run[k] = run[origin[k] - kBack];
     }
   }
-  return found;
-}
-
-// Fills a block's marks from the bytes before it, all of which are final by now;
-// false for a mark before the start of the data.
-bool FillInHistory(const std::vector<uint32_t>& marks, uint8_t* out, size_t start) {
-  for (const uint32_t mark : marks) {
-    const size_t back = kInflateWindow - (mark & 0xFFFFu);  // 1 to 32768 bytes before the block
-    if (back > start) return false;
-    out[start + (mark >> 16)] = out[start - back];
-  }
-  return true;
 }
 
 }  // namespace
@@ -74,7 +51,11 @@ struct BlockHeader {
 // length-258 match in two bits), so a block cannot honestly claim more.
 constexpr size_t kMaxExpansion = 1032;
 
-bool InflateMsZip(const uint8_t* data, size_t size, std::vector<uint8_t>* out, std::string* reason) {
+// More runs than threads even out their work; fewer leave fewer bytes whose
+// history is filled in afterwards.
+constexpr uint64_t kRunsPerThread = 2;
+
+bool InflateMsZip(const uint8_t* data, size_t size, UnpackedBytes* out, std::string* reason) {
   out->clear();
   if (size < 4) return Fail(reason, "compressed file ends before its unpacked size");
   const uint32_t statedTotal = ReadLittleEndian32(data);
@@ -100,60 +81,84 @@ bool InflateMsZip(const uint8_t* data, size_t size, std::vector<uint8_t>* out, s
     at += b.packed;
   }
 
-  // Every block is decoded on its own, on several threads, its plain bytes put in
-  // place and its references to the history before it listed; those are filled in
-  // block by block, in order, as the blocks come in.
-  std::vector<size_t> begin(blocks.size() + 1, 0);
+  // The blocks are decoded in runs, on several threads, each run with no
+  // history before it: its bytes from there are marked and filled in once every
+  // run up to it is decoded, on any thread.
+  const size_t threads = std::min<size_t>({std::thread::hardware_concurrency(), 8, blocks.size() / 4});
+  const uint64_t runSize = total / ((threads + 1) * kRunsPerThread) + 1;
+  std::vector<size_t> runBlock{0};  // the first block of each run, then the end
+  std::vector<size_t> begin{0};     // where each run starts in the output, then the end
   std::vector<const uint8_t*> input(blocks.size());
   const uint8_t* in = data + 4;
-  for (size_t i = 0; i < blocks.size(); ++i) {
+  for (size_t i = 0, at = 0; i < blocks.size(); ++i) {
     input[i] = in + 6;  // after the header and "CK"
     in += 6 + blocks[i].packed;
-    begin[i + 1] = begin[i] + blocks[i].unpacked;
+    at += blocks[i].unpacked;
+    if (at - begin.back() >= runSize || i + 1 == blocks.size()) {
+      runBlock.push_back(i + 1);
+      begin.push_back(at);
+    }
   }
+  const size_t n = begin.size() - 1;
   out->resize(static_cast<size_t>(total));
-  std::vector<std::vector<uint32_t>> marks(blocks.size());
+  std::vector<size_t> markBegin(n + 1, 0);
+  for (size_t r = 0; r < n; ++r) markBegin[r + 1] = markBegin[r] + (begin[r + 1] - begin[r] + 63) / 64;
+  std::unique_ptr<uint64_t[]> marked(new uint64_t[markBegin.back()]);
+  std::unique_ptr<uint16_t[]> origin(new uint16_t[static_cast<size_t>(total)]);
   enum : uint8_t { kPending, kDecoded, kCorrupt };
-  std::unique_ptr<std::atomic<uint8_t>[]> state(new std::atomic<uint8_t>[blocks.size()]);
-  for (size_t i = 0; i < blocks.size(); ++i) state[i].store(kPending, std::memory_order_relaxed);
-  std::atomic<size_t> next{0};
-  std::atomic<bool> stop{false};
-  auto decode = [&] {
-    std::vector<uint16_t> values(0xFFFF);  // one block's worth
-    std::vector<uint32_t> found(0xFFFF);
-    while (!stop.load(std::memory_order_relaxed)) {
-      const size_t i = next.fetch_add(1);
-      if (i >= blocks.size()) return;
-      const bool good = InflateWithoutHistory(input[i], blocks[i].packed, values.data(), blocks[i].unpacked);
-      if (good) {
-        const size_t n = Narrow(values.data(), blocks[i].unpacked, out->data() + begin[i], found.data());
-        marks[i].assign(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(n));
-      }
-      state[i].store(good ? kDecoded : kCorrupt, std::memory_order_release);
+  std::unique_ptr<std::atomic<uint8_t>[]> state(new std::atomic<uint8_t>[n]);
+  std::unique_ptr<std::atomic<bool>[]> complete(new std::atomic<bool>[n]);
+  for (size_t r = 0; r < n; ++r) {
+    state[r].store(kPending, std::memory_order_relaxed);
+    complete[r].store(false, std::memory_order_relaxed);
+  }
+  std::atomic<size_t> nextDecode{0};
+  std::atomic<size_t> decoded{0};  // runs 0 to this one (excluded) are decoded
+  std::atomic<size_t> nextFill{0};
+  std::atomic<bool> failed{false};
+  // Moves `decoded` on past every run now decoded; whichever thread decodes
+  // the run it waits at moves it on.
+  auto advance = [&] {
+    size_t at = decoded.load();
+    while (at < n) {
+      const uint8_t s = state[at].load();
+      if (s == kCorrupt) failed = true;
+      if (s != kDecoded) return;
+      if (decoded.compare_exchange_weak(at, at + 1)) ++at;
     }
   };
-  const size_t threads = std::min<size_t>({std::thread::hardware_concurrency(), 8, blocks.size() / 4});
-  std::vector<std::thread> workers;
-  try {
-    for (size_t t = 0; t < threads; ++t) workers.emplace_back(decode);
-  } catch (const std::system_error&) {
-    // Fewer threads, or none: what is left is decoded here.
-  }
-  bool ok = true;
-  for (size_t i = 0; i < blocks.size() && ok; ++i) {
-    uint8_t s;
-    while ((s = state[i].load(std::memory_order_acquire)) == kPending) {
-      if (workers.empty()) {
-        decode();  // alone: this thread decodes everything first
-      } else {
-        std::this_thread::yield();
+  auto decode = [&](HistoryFreeInflater* inflater, size_t r) {
+    std::memset(marked.get() + markBegin[r], 0, (markBegin[r + 1] - markBegin[r]) * sizeof(uint64_t));
+    inflater->Start(out->data() + begin[r], begin[r], origin.get() + begin[r], marked.get() + markBegin[r]);
+    for (size_t i = runBlock[r]; i < runBlock[r + 1]; ++i)
+      if (!inflater->Inflate(input[i], blocks[i].packed, blocks[i].unpacked)) return false;
+    return true;
+  };
+  const std::function<void()> work = [&] {
+    HistoryFreeInflater inflater;
+    while (!failed.load(std::memory_order_relaxed)) {
+      // Runs are filled in one after another, each once the one before is complete.
+      size_t f = nextFill.load();
+      if (f == n) return;
+      if (f < decoded.load() && (f == 0 || complete[f - 1].load(std::memory_order_acquire))) {
+        if (nextFill.compare_exchange_strong(f, f + 1)) {
+          FillInHistory(out->data() + begin[f], begin[f + 1] - begin[f], marked.get() + markBegin[f],
+                        origin.get() + begin[f]);
+          complete[f].store(true, std::memory_order_release);
+        }
+        continue;
       }
+      const size_t r = nextDecode.load() < n ? nextDecode.fetch_add(1) : n;
+      if (r >= n) {
+        std::this_thread::yield();  // a run before the next to fill is still being decoded
+        continue;
+      }
+      state[r].store(decode(&inflater, r) ? kDecoded : kCorrupt);
+      advance();
     }
-    ok = s == kDecoded && FillInHistory(marks[i], out->data(), begin[i]);
-  }
-  stop = true;
-  for (std::thread& w : workers) w.join();
-  if (!ok) {
+  };
+  RunWithHelpers(threads, work);
+  if (failed || nextFill.load() != n) {
     out->clear();
     return Fail(reason, "compressed block is not valid deflate data");
   }

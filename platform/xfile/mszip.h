@@ -6,9 +6,35 @@
 // unpacked output.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
+
+// Leaves new elements uninitialised: the unpacked buffer is written in full, so
+// clearing megabytes of it first would only cost time.
+template <typename T>
+struct UnclearedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnclearedAllocator<U>;
+  };
+  UnclearedAllocator() = default;
+  template <typename U>
+  UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+using UnpackedBytes = std::vector<uint8_t, UnclearedAllocator<uint8_t>>;
 
 // Unpacks the bytes that follow the file header. Fails on a truncated or
 // corrupt stream, or one that unpacks to more than its stated size.
-bool InflateMsZip(const uint8_t* data, size_t size, std::vector<uint8_t>* out, std::string* reason);
+bool InflateMsZip(const uint8_t* data, size_t size, UnpackedBytes* out, std::string* reason);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/xfile/header.h"
+#include "platform/xfile/mszip.h"
 #include "platform/xfile/numbers.h"
 #include "platform/xfile/tokens.h"
 
@@ -72,7 +73,7 @@ struct XDataObject {
 struct XFile {
   XFileHeader header;
   // A binary file's body (unpacked when compressed): the objects' number lists lie in it.
-  std::vector<uint8_t> body;
+  UnpackedBytes body;
   std::vector<std::unique_ptr<XDataObject>> objects;  // top level, in file order
   size_t templatesDeclared = 0;
   size_t objectsSkipped = 0;  // of undeclared templates, with everything inside them
