@@ -491,7 +491,7 @@ class HistoryFreeInflater::Decoder {
 
   // The mark bits of a copy of n bytes to `at` from `distance` before.
   void CopyMarks(size_t at, size_t distance, size_t n) {
-    if (distance >= 64) {
+    if (distance >= n || distance >= 64) {
       for (size_t k = 0; k < n; k += 64) {
         const size_t span = n - k < 64 ? n - k : 64;
         SetMarks(at + k, span, GetMarks(at - distance + k, span));
@@ -501,8 +501,8 @@ class HistoryFreeInflater::Decoder {
     // The copy repeats its first `distance` bits: lay them side by side and
     // write whole repeats at a time.
     uint64_t repeated = GetMarks(at - distance, distance);
-    for (size_t filled = distance; filled < 64; filled *= 2) repeated |= repeated << filled;
-    const size_t step = 64 - 64 % distance;
+    size_t step = distance;
+    for (; step * 2 <= 64; step *= 2) repeated |= repeated << step;
     for (size_t k = 0; k < n; k += step) SetMarks(at + k, n - k < step ? n - k : step, repeated);
   }
 

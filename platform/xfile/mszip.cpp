@@ -20,12 +20,12 @@ bool Fail(std::string* reason, const char* text) {
   return false;
 }
 
-// Fills in a run's bytes that come from before it, all of which are final by
-// now: `marked` has a bit for each byte of the run, `origin` its place in the
-// 32 KB before the run.
-void FillInHistory(uint8_t* run, size_t size, const uint64_t* marked, const uint16_t* origin) {
+// Fills in bytes `first` (a multiple of 64) to `end` of a run that come from
+// before it, all of which are final by now: `marked` has a bit for each byte
+// of the run, `origin` its place in the 32 KB before the run.
+void FillInHistory(uint8_t* run, const uint64_t* marked, const uint16_t* origin, size_t first, size_t end) {
   constexpr auto kBack = static_cast<std::ptrdiff_t>(kInflateWindow);
-  for (size_t w = 0; w < (size + 63) / 64; ++w) {
+  for (size_t w = first / 64; w < (end + 63) / 64; ++w) {
     const size_t at = w * 64;
     uint64_t m = marked[w];
     if (m == ~uint64_t{0}) {
@@ -54,6 +54,7 @@ constexpr size_t kMaxExpansion = 1032;
 // More runs than threads even out their work; fewer leave fewer bytes whose
 // history is filled in afterwards.
 constexpr uint64_t kRunsPerThread = 2;
+constexpr size_t kPiece = 16384;  // bytes of a run filled in by one thread at a time
 
 bool InflateMsZip(const uint8_t* data, size_t size, UnpackedBytes* out, std::string* reason) {
   out->clear();
@@ -85,21 +86,29 @@ bool InflateMsZip(const uint8_t* data, size_t size, UnpackedBytes* out, std::str
   // history before it: its bytes from there are marked and filled in once every
   // run up to it is decoded, on any thread.
   const size_t threads = std::min<size_t>({std::thread::hardware_concurrency(), 8, blocks.size() / 4});
-  const uint64_t runSize = total / ((threads + 1) * kRunsPerThread) + 1;
+  // Decoding takes time by the bits read more than by the bytes written.
+  size_t packedTotal = 0;
+  for (const BlockHeader& b : blocks) packedTotal += b.packed;
+  const size_t runSize = packedTotal / ((threads + 1) * kRunsPerThread) + 1;
   std::vector<size_t> runBlock{0};  // the first block of each run, then the end
   std::vector<size_t> begin{0};     // where each run starts in the output, then the end
   std::vector<const uint8_t*> input(blocks.size());
   const uint8_t* in = data + 4;
-  for (size_t i = 0, at = 0; i < blocks.size(); ++i) {
+  for (size_t i = 0, at = 0, packed = 0; i < blocks.size(); ++i) {
     input[i] = in + 6;  // after the header and "CK"
     in += 6 + blocks[i].packed;
     at += blocks[i].unpacked;
-    if (at - begin.back() >= runSize || i + 1 == blocks.size()) {
+    packed += blocks[i].packed;
+    if (packed >= runSize || i + 1 == blocks.size()) {
       runBlock.push_back(i + 1);
       begin.push_back(at);
+      packed = 0;
     }
   }
   const size_t n = begin.size() - 1;
+  // A run's history is filled in in pieces, on as many threads as are free.
+  std::vector<size_t> pieceBegin(n + 1, 0);
+  for (size_t r = 0; r < n; ++r) pieceBegin[r + 1] = pieceBegin[r] + (begin[r + 1] - begin[r] + kPiece - 1) / kPiece;
   out->resize(static_cast<size_t>(total));
   std::vector<size_t> markBegin(n + 1, 0);
   for (size_t r = 0; r < n; ++r) markBegin[r + 1] = markBegin[r] + (begin[r + 1] - begin[r] + 63) / 64;
@@ -108,9 +117,11 @@ bool InflateMsZip(const uint8_t* data, size_t size, UnpackedBytes* out, std::str
   enum : uint8_t { kPending, kDecoded, kCorrupt };
   std::unique_ptr<std::atomic<uint8_t>[]> state(new std::atomic<uint8_t>[n]);
   std::unique_ptr<std::atomic<bool>[]> complete(new std::atomic<bool>[n]);
+  std::unique_ptr<std::atomic<size_t>[]> piecesDone(new std::atomic<size_t>[n]);
   for (size_t r = 0; r < n; ++r) {
     state[r].store(kPending, std::memory_order_relaxed);
     complete[r].store(false, std::memory_order_relaxed);
+    piecesDone[r].store(0, std::memory_order_relaxed);
   }
   std::atomic<size_t> nextDecode{0};
   std::atomic<size_t> decoded{0};  // runs 0 to this one (excluded) are decoded
@@ -138,13 +149,16 @@ bool InflateMsZip(const uint8_t* data, size_t size, UnpackedBytes* out, std::str
     HistoryFreeInflater inflater;
     while (!failed.load(std::memory_order_relaxed)) {
       // Runs are filled in one after another, each once the one before is complete.
-      size_t f = nextFill.load();
-      if (f == n) return;
+      size_t p = nextFill.load();
+      if (p == pieceBegin[n]) return;
+      const size_t f = static_cast<size_t>(std::upper_bound(pieceBegin.begin(), pieceBegin.end(), p) - pieceBegin.begin()) - 1;
       if (f < decoded.load() && (f == 0 || complete[f - 1].load(std::memory_order_acquire))) {
-        if (nextFill.compare_exchange_strong(f, f + 1)) {
-          FillInHistory(out->data() + begin[f], begin[f + 1] - begin[f], marked.get() + markBegin[f],
-                        origin.get() + begin[f]);
-          complete[f].store(true, std::memory_order_release);
+        if (nextFill.compare_exchange_strong(p, p + 1)) {
+          const size_t size = begin[f + 1] - begin[f], first = (p - pieceBegin[f]) * kPiece;
+          FillInHistory(out->data() + begin[f], marked.get() + markBegin[f], origin.get() + begin[f], first,
+                        std::min(size, first + kPiece));
+          if (piecesDone[f].fetch_add(1) + 1 == pieceBegin[f + 1] - pieceBegin[f])
+            complete[f].store(true, std::memory_order_release);
         }
         continue;
       }
@@ -158,7 +172,7 @@ bool InflateMsZip(const uint8_t* data, size_t size, UnpackedBytes* out, std::str
     }
   };
   RunWithHelpers(threads, work);
-  if (failed || nextFill.load() != n) {
+  if (failed || nextFill.load() != pieceBegin[n]) {
     out->clear();
     return Fail(reason, "compressed block is not valid deflate data");
   }
