@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/xfile/inflate.h"
 #include "platform/xfile/mszip.h"
 
 namespace {
@@ -198,6 +199,41 @@ TEST(MsZipAgainstZlib, LargeInputsInUnevenBlocksWithAndWithoutTheFinalBit) {
         }
       }
     }
+  }
+}
+
+// A block decoded without its history: bytes that come from there, however a
+// copy repeats them (every period up to past a 64-bit word), come back marked
+// with their place in it, and one that reaches before the data is refused.
+TEST(MsZipAgainstZlib, BytesFromTheHistoryAreMarkedWithTheirPlace) {
+  std::mt19937 random(11);
+  Bytes history(32768);
+  for (uint8_t& b : history) b = static_cast<uint8_t>(random());
+  for (size_t period = 1; period <= 80; ++period) {
+    SCOPED_TRACE("period " + std::to_string(period));
+    // The history's last bytes repeated, a stretch of its own, then a far stretch of the history.
+    Bytes block;
+    for (size_t k = 0; k < 600; ++k) block.push_back(history[history.size() - period + k % period]);
+    for (size_t k = 0; k < 300; ++k) block.push_back(static_cast<uint8_t>(random()));
+    block.insert(block.end(), history.begin() + 2000, history.begin() + 2500);
+    const Bytes packed = DeflateBlock(history.data(), history.size(), block.data(), block.size(), 9,
+                                      Z_DEFAULT_STRATEGY, Z_FINISH);
+    Bytes out(block.size());
+    std::vector<uint16_t> origin(block.size());
+    std::vector<uint64_t> marked((block.size() + 63) / 64, 0);
+    HistoryFreeInflater inflater;
+    inflater.Start(out.data(), history.size(), origin.data(), marked.data());
+    ASSERT_TRUE(inflater.Inflate(packed.data(), packed.size(), block.size()));
+    size_t marks = 0;
+    for (size_t k = 0; k < block.size(); ++k) {
+      const bool isMarked = (marked[k / 64] >> (k % 64)) & 1;
+      marks += isMarked;
+      ASSERT_EQ(isMarked ? history[origin[k]] : out[k], block[k]) << "byte " << k;
+    }
+    EXPECT_GE(marks, 1100u);  // the repeats and the far stretch at least
+    std::fill(marked.begin(), marked.end(), 0);
+    inflater.Start(out.data(), period - 1, origin.data(), marked.data());
+    EXPECT_FALSE(inflater.Inflate(packed.data(), packed.size(), block.size()));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/xfile/helper_threads.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -27,10 +28,12 @@ class HelperThreads {
     }
     wake.notify_all();
     task();
-    std::unique_lock<std::mutex> hold(lock);
-    wanted = taken;  // a helper that has not woken yet stays out of it
-    finished.wait(hold, [&] { return running == 0; });
-    current = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      wanted = taken;  // a helper that has not woken yet stays out of it
+    }
+    // The helpers still at it are about done too: waiting to be woken would take longer.
+    while (running.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   }
 
  private:
@@ -54,22 +57,23 @@ class HelperThreads {
       seen = generation;
       if (taken >= wanted) continue;
       ++taken;
-      ++running;
+      running.fetch_add(1, std::memory_order_relaxed);
       const std::function<void()>* task = current;
       hold.unlock();
       (*task)();
+      running.fetch_sub(1, std::memory_order_release);
       hold.lock();
-      if (--running == 0) finished.notify_all();
     }
   }
 
   std::mutex inUse;  // one call at a time has the helpers
   std::mutex lock;
-  std::condition_variable wake, finished;
+  std::condition_variable wake;
   std::vector<std::thread> threads;
   const std::function<void()>* current = nullptr;
   uint64_t generation = 0;
-  size_t wanted = 0, taken = 0, running = 0;
+  size_t wanted = 0, taken = 0;
+  std::atomic<size_t> running{0};
 };
 
 }  // namespace

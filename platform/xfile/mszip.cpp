@@ -53,7 +53,7 @@ constexpr size_t kMaxExpansion = 1032;
 
 // More runs than threads even out their work; fewer leave fewer bytes whose
 // history is filled in afterwards.
-constexpr uint64_t kRunsPerThread = 2;
+constexpr uint64_t kRunsPerThread = 3;
 constexpr size_t kPiece = 16384;  // bytes of a run filled in by one thread at a time
 
 bool InflateMsZip(const uint8_t* data, size_t size, UnpackedBytes* out, std::string* reason) {
