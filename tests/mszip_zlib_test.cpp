@@ -216,8 +216,8 @@ TEST(MsZipAgainstZlib, BytesFromTheHistoryAreMarkedWithTheirPlace) {
     for (size_t k = 0; k < 600; ++k) block.push_back(history[history.size() - period + k % period]);
     for (size_t k = 0; k < 300; ++k) block.push_back(static_cast<uint8_t>(random()));
     block.insert(block.end(), history.begin() + 2000, history.begin() + 2500);
-    const Bytes packed = DeflateBlock(history.data(), history.size(), block.data(), block.size(), 9,
-                                      Z_DEFAULT_STRATEGY, Z_FINISH);
+    const Bytes packed =
+        DeflateBlock(history.data(), history.size(), block.data(), block.size(), 9, Z_DEFAULT_STRATEGY, Z_FINISH);
     Bytes out(block.size());
     std::vector<uint16_t> origin(block.size());
     std::vector<uint64_t> marked((block.size() + 63) / 64, 0);

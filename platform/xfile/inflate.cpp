@@ -208,18 +208,18 @@ struct Bits {
 
 class HistoryFreeInflater::Decoder {
  public:
-  void Start(uint8_t* run, size_t dataBefore, uint16_t* from, uint64_t* marks) {
-    segment = run;
+  void Start(uint8_t* to, size_t dataBefore, uint16_t* from, uint64_t* marks) {
+    runStart = to;
     offset = 0;
     before = dataBefore;
     origin = from;
     marked = marks;
-    dirtyEnd = 0;
+    markedEnd = 0;
   }
 
   bool Inflate(const uint8_t* in, size_t inSize, size_t toSize) {
     bits = Bits{in, in + inSize};
-    out = segment + offset;
+    out = runStart + offset;
     outSize = toSize;
     written = 0;
     const bool good = Run();
@@ -382,7 +382,7 @@ class HistoryFreeInflater::Decoder {
       const size_t distance = Value(d) + (buffer & Mask(ExtraBits(d)));
       buffer >>= ExtraBits(d);
       count -= ExtraBits(d);
-      if (distance > offset + w || offset + w - distance < dirtyEnd) {
+      if (distance > offset + w || offset + w - distance < markedEnd) {
         if (!Copy(w, distance, length, true)) {
           done = true;
           good = false;
@@ -460,25 +460,25 @@ class HistoryFreeInflater::Decoder {
       const auto first = static_cast<uint16_t>(kInflateWindow - (distance - at));
       for (size_t k = 0; k < done; ++k) origin[at + k] = static_cast<uint16_t>(first + k);
       for (size_t k = 0; k < done; k += 64) SetMarks(at + k, done - k < 64 ? done - k : 64, ~uint64_t{0});
-      dirtyEnd = at + done;
+      markedEnd = at + done;
     }
     at += done;
     size_t from = at - distance, rest = n - done;
     if (rest == 0) return true;
     if (!AnyMarked(from, from + rest < at ? from + rest : at)) {
       if (roomy) {
-        FastCopy(segment + at, distance, rest);
+        FastCopy(runStart + at, distance, rest);
       } else {
-        for (size_t k = 0; k < rest; ++k) segment[at + k] = segment[from + k];
+        for (size_t k = 0; k < rest; ++k) runStart[at + k] = runStart[from + k];
       }
       return true;
     }
     CopyMarks(at, distance, rest);
-    dirtyEnd = at + rest;
+    markedEnd = at + rest;
     if (roomy) {
-      FastCopy(segment + at, distance, rest);
+      FastCopy(runStart + at, distance, rest);
     } else {
-      for (size_t k = 0; k < rest; ++k) segment[at + k] = segment[from + k];
+      for (size_t k = 0; k < rest; ++k) runStart[at + k] = runStart[from + k];
     }
     if (roomy && distance >= 8) {
       // Whole steps of 8 places that stay behind what they write.
@@ -509,7 +509,7 @@ class HistoryFreeInflater::Decoder {
   static uint64_t SpanMask(size_t span) { return span == 64 ? ~uint64_t{0} : Mask(static_cast<uint32_t>(span)); }
 
   bool AnyMarked(size_t from, size_t to) const {
-    if (from >= dirtyEnd) return false;
+    if (from >= markedEnd) return false;
     for (size_t i = from; i < to;) {
       const size_t span = 64 - (i & 63) < to - i ? 64 - (i & 63) : to - i;
       if (GetMarks(i, span) != 0) return true;
@@ -543,12 +543,12 @@ class HistoryFreeInflater::Decoder {
   size_t written = 0;
   // The run of blocks being decoded, one after another: bytes before it are not
   // known here. Places below are in the run.
-  uint8_t* segment = nullptr;
-  size_t offset = 0;            // where the current block starts
-  size_t before = 0;            // bytes of data before the run
-  size_t dirtyEnd = 0;          // no byte at or after this is marked
-  uint64_t* marked = nullptr;   // a bit for each byte that comes from before the run
-  uint16_t* origin = nullptr;   // for a marked byte, its place in the 32 KB before the run
+  uint8_t* runStart = nullptr;
+  size_t offset = 0;           // where the current block starts
+  size_t before = 0;           // bytes of data before the run
+  size_t markedEnd = 0;        // no byte at or after this is marked
+  uint64_t* marked = nullptr;  // a bit for each byte that comes from before the run
+  uint16_t* origin = nullptr;  // for a marked byte, its place in the 32 KB before the run
   uint32_t codeLengthTable[1 << kCodeLengthBits];
   uint32_t literalTable[kLiteralTableSize];
   uint32_t distanceTable[kDistanceTableSize];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -83,8 +84,8 @@ bool InflateMsZip(const uint8_t* data, size_t size, UnpackedBytes* out, std::str
   }
 
   // The blocks are decoded in runs, on several threads, each run with no
-  // history before it: its bytes from there are marked and filled in once every
-  // run up to it is decoded, on any thread.
+  // history before it: its bytes from there are marked, and filled in once the
+  // run before it is complete, on as many threads as are free.
   const size_t threads = std::min<size_t>({std::thread::hardware_concurrency(), 8, blocks.size() / 4});
   // Decoding takes time by the bits read more than by the bytes written.
   size_t packedTotal = 0;
@@ -151,7 +152,8 @@ bool InflateMsZip(const uint8_t* data, size_t size, UnpackedBytes* out, std::str
       // Runs are filled in one after another, each once the one before is complete.
       size_t p = nextFill.load();
       if (p == pieceBegin[n]) return;
-      const size_t f = static_cast<size_t>(std::upper_bound(pieceBegin.begin(), pieceBegin.end(), p) - pieceBegin.begin()) - 1;
+      const size_t f =
+          static_cast<size_t>(std::upper_bound(pieceBegin.begin(), pieceBegin.end(), p) - pieceBegin.begin()) - 1;
       if (f < decoded.load() && (f == 0 || complete[f - 1].load(std::memory_order_acquire))) {
         if (nextFill.compare_exchange_strong(p, p + 1)) {
           const size_t size = begin[f + 1] - begin[f], first = (p - pieceBegin[f]) * kPiece;
