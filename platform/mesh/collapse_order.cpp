@@ -1,6 +1,7 @@
 #include "platform/mesh/collapse_order.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -72,8 +73,11 @@ double Dot(const Vec3& a, const Vec3& b) { return double{a.x} * b.x + double{a.y
 
 // What the collapse loop touches of a position, kept together for the cache.
 struct Position {
-  uint32_t corners = kNone;  // list of the corners of live faces here (through Face::next)
-  uint32_t liveFaces = 0;
+  // The corners of live faces here: a block of the corner pool, visited from its end, so
+  // that corners moving in are added at the end and are seen first.
+  uint32_t cornerBegin = 0;
+  uint32_t liveFaces = 0;   // corners in the block
+  uint32_t cornerRoom = 0;  // a power of two, or 0 without a block
   uint32_t wedges = kNone;  // the first vertex here (its vertices are wedgeStart[p] on), kNone once gone
   uint32_t target = kNone;  // the chosen collapse
   uint32_t stamp = 0;
@@ -85,9 +89,8 @@ struct Position {
   float cost = 0;
 };
 
-// Corner k of a face sits at position at[k]; a dead face has every at[k] = kNone. The
-// links between the corners of one position (cornerNext) and the corners' vertices
-// (faceVertex) are kept apart: walking a list then does not wait for each face to load.
+// Corner k of a face sits at position at[k]; a dead face has every at[k] = kNone and is in
+// no corner block.
 struct Face {
   uint32_t at[3];
 };
@@ -360,7 +363,6 @@ class Simplifier {
 
     faces.resize(in.faceCount);
     faceVertex.resize(size_t{in.faceCount} * 4);
-    cornerNext.assign(size_t{in.faceCount} * 4, kNone);
     for (uint32_t f = 0; f < in.faceCount; ++f) {
       Face& face = faces[f];
       for (uint32_t k = 0; k < 3; ++k) {
@@ -372,31 +374,78 @@ class Simplifier {
         std::fill_n(face.at, 3, kNone);
         continue;
       }
+      for (uint32_t k = 0; k < 3; ++k) ++positions[face.at[k]].liveFaces;
+    }
+    size_t poolSize = 0;
+    for (Position& p : positions) {
+      if (p.liveFaces == 0) continue;
+      p.cornerBegin = static_cast<uint32_t>(poolSize);
+      p.cornerRoom = std::bit_ceil(p.liveFaces);
+      poolSize += p.cornerRoom;
+      p.liveFaces = 0;
+    }
+    DROVIK_ASSERT(poolSize < kNone, "too many corners for one mesh");
+    cornerPool.reserve(poolSize + poolSize / 4);
+    cornerPool.resize(poolSize);
+    std::fill(std::begin(freeBlocks), std::end(freeBlocks), kNone);
+    for (uint32_t f = 0; f < in.faceCount; ++f) {
+      const Face& face = faces[f];
+      if (Dead(face)) continue;
       for (uint32_t k = 0; k < 3; ++k) {
         Position& p = positions[face.at[k]];
-        cornerNext[4 * f + k] = p.corners;
-        p.corners = 4 * f + k;
-        ++p.liveFaces;
+        cornerPool[p.cornerBegin + p.liveFaces++] = 4 * f + k;
       }
     }
   }
 
+  // Blocks of the corner pool are recycled by size: freeBlocks[n] starts a chain of free
+  // blocks of 2^n corners, each holding the start of the next.
+  uint32_t TakeBlock(uint32_t room) {
+    uint32_t& head = freeBlocks[std::countr_zero(room)];
+    if (head != kNone) return std::exchange(head, cornerPool[head]);
+    const size_t begin = cornerPool.size();
+    DROVIK_ASSERT(begin + room < kNone, "too many corners for one mesh");
+    cornerPool.resize(begin + room);
+    return static_cast<uint32_t>(begin);
+  }
+  void GiveBlock(Position& p) {
+    if (p.cornerRoom == 0) return;
+    uint32_t& head = freeBlocks[std::countr_zero(p.cornerRoom)];
+    cornerPool[p.cornerBegin] = head;
+    head = p.cornerBegin;
+    p.cornerRoom = 0;
+  }
+  // Room for `corners` corners at p, keeping those there.
+  void MakeRoom(Position& p, uint32_t corners) {
+    if (corners <= p.cornerRoom) return;
+    const uint32_t room = std::bit_ceil(corners);
+    const uint32_t begin = TakeBlock(room);
+    std::copy_n(cornerPool.begin() + p.cornerBegin, p.liveFaces, cornerPool.begin() + begin);
+    GiveBlock(p);
+    p.cornerBegin = begin;
+    p.cornerRoom = room;
+  }
+  // Drops corner c of a face that died from p's block, keeping the order of the rest.
+  void DropCorner(uint32_t p, uint32_t c) {
+    Position& at = positions[p];
+    uint32_t* block = cornerPool.data() + at.cornerBegin;
+    uint32_t* end = block + at.liveFaces;
+    uint32_t* found = std::find(block, end, c);
+    DROVIK_ASSERT(found != end, "a live face's corner is missing from its position");
+    std::copy(found + 1, end, found);
+    --at.liveFaces;
+  }
+
   static bool Dead(const Face& face) { return face.at[0] == kNone; }
 
-  // Calls visit(face, k, corner) for each corner of a live face at p, dropping dead ones from the list.
+  // Calls visit(face, k, corner) for each corner of a live face at p, the latest to arrive first.
   template <typename Visit>
   void ForEachCorner(uint32_t p, Visit visit) {
-    uint32_t* link = &positions[p].corners;
-    while (*link != kNone) {
-      const uint32_t c = *link;
-      Face& face = faces[FaceOf(c)];
-      const uint32_t k = KOf(c);
-      if (Dead(face)) {
-        *link = cornerNext[c];
-        continue;
-      }
-      visit(face, k, c);
-      link = &cornerNext[c];
+    const Position& at = positions[p];
+    const uint32_t* block = cornerPool.data() + at.cornerBegin;
+    for (uint32_t i = at.liveFaces; i-- > 0;) {
+      const uint32_t c = block[i];
+      visit(faces[FaceOf(c)], KOf(c), c);
     }
   }
 
@@ -634,26 +683,22 @@ class Simplifier {
 
     // Faces across the edge vanish; the rest of p's faces move over to q.
     // A face has one corner at p, so each is seen once here.
-    for (uint32_t c = from.corners; c != kNone;) {
-      const uint32_t next = cornerNext[c];
-      Face& face = faces[FaceOf(c)];
-      if (!Dead(face)) {
-        const uint32_t k = KOf(c);
-        faceVertex[c] = target[faceVertex[c]];
-        face.at[k] = q;
-        if (face.at[kNext[k]] == q || face.at[kPrev[k]] == q) {
-          --positions[face.at[kNext[k]]].liveFaces;
-          --positions[face.at[kPrev[k]]].liveFaces;
-          std::fill_n(face.at, 3, kNone);
-        } else {
-          cornerNext[c] = to.corners;
-          to.corners = c;
-          ++to.liveFaces;
-        }
+    MakeRoom(to, to.liveFaces + from.liveFaces);
+    for (uint32_t i = from.liveFaces; i-- > 0;) {
+      const uint32_t c = cornerPool[from.cornerBegin + i];
+      const uint32_t f = FaceOf(c), k = KOf(c);
+      Face& face = faces[f];
+      faceVertex[c] = target[faceVertex[c]];
+      face.at[k] = q;
+      if (face.at[kNext[k]] == q || face.at[kPrev[k]] == q) {
+        DropCorner(face.at[kNext[k]], 4 * f + kNext[k]);
+        DropCorner(face.at[kPrev[k]], 4 * f + kPrev[k]);
+        std::fill_n(face.at, 3, kNone);
+      } else {
+        cornerPool[to.cornerBegin + to.liveFaces++] = c;
       }
-      c = next;
     }
-    from.corners = kNone;
+    GiveBlock(from);
     from.liveFaces = 0;
     from.wedges = kNone;
     quadric[q].Add(quadric[p]);
@@ -661,6 +706,7 @@ class Simplifier {
 
     for (uint32_t r : neighbours)
       if (positions[r].liveFaces == 0) {
+        GiveBlock(positions[r]);
         heap.Remove(r);
         orphans.push_back(r);
       }
@@ -719,7 +765,9 @@ class Simplifier {
   std::vector<uint32_t> wedgeStart;            // per position: its first vertex; one more at the end
   std::vector<uint32_t> removed, target;       // in our numbers
   std::vector<Face> faces;
-  std::vector<uint32_t> faceVertex, cornerNext;  // per corner (four per face, the last unused)
+  std::vector<uint32_t> faceVertex;  // per corner (four per face, the last unused)
+  std::vector<uint32_t> cornerPool;  // the corner blocks of all positions
+  uint32_t freeBlocks[32];
   std::vector<uint32_t> faceInput;               // per face: its index in the input
   PositionHeap heap;
 
