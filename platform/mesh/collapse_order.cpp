@@ -171,6 +171,18 @@ class PositionHeap {
   std::vector<uint32_t> slot;
 };
 
+// Starting a thread costs about as much as costing tens of thousands of positions; below
+// this many positions the work stays on the calling thread.
+constexpr uint32_t kThreadedPositions = 1u << 16;
+
+template <typename Work>
+void InSlicesWhenLarge(uint32_t count, Work work) {
+  if (count < kThreadedPositions)
+    work(0, count, 0);
+  else
+    InSlices(count, work);
+}
+
 uint32_t TableSize(size_t entries) {
   uint32_t size = 16;
   while (size < entries * 2) size *= 2;
@@ -194,7 +206,7 @@ class Simplifier {
     BuildTopology();
     BuildQuadrics();
     // Each first choice reads only what is fixed by now and writes only its own position.
-    InSlices(static_cast<uint32_t>(positions.size()), [&](uint32_t begin, uint32_t end, uint32_t) {
+    InSlicesWhenLarge(static_cast<uint32_t>(positions.size()), [&](uint32_t begin, uint32_t end, uint32_t) {
       for (uint32_t p = begin; p < end; ++p)
         if (positions[p].liveFaces > 0) Evaluate(p, false);
     });
@@ -490,7 +502,7 @@ class Simplifier {
     // the sums of a quadric depend on the order of their terms.
     const uint32_t positionCount = static_cast<uint32_t>(positions.size());
     std::vector<std::vector<Seam>> seams(kMaxSlices);
-    InSlices(positionCount, [&](uint32_t begin, uint32_t end, uint32_t slice) {
+    InSlicesWhenLarge(positionCount, [&](uint32_t begin, uint32_t end, uint32_t slice) {
       std::vector<Corner> around;
       std::vector<Seam>& found = seams[slice];
       for (uint32_t a = begin; a < end; ++a) {
