@@ -63,6 +63,33 @@ struct Quadric {
   }
 };
 
+using Double2 = double __attribute__((vector_size(16)));
+
+// A quadric with each term in both lanes, to evaluate two points at once.
+struct QuadricPair {
+  Double2 a00, a01, a02, a11, a12, a22, b0, b1, b2, c;
+
+  explicit QuadricPair(const Quadric& q)
+      : a00{q.a00, q.a00},
+        a01{q.a01, q.a01},
+        a02{q.a02, q.a02},
+        a11{q.a11, q.a11},
+        a12{q.a12, q.a12},
+        a22{q.a22, q.a22},
+        b0{q.b0, q.b0},
+        b1{q.b1, q.b1},
+        b2{q.b2, q.b2},
+        c{q.c, q.c} {}
+  // Quadric::Eval of p and of q, each lane computed as Eval computes it.
+  void Eval(const Vec3& p, const Vec3& q, double* ep, double* eq) const {
+    const Double2 x = {p.x, q.x}, y = {p.y, q.y}, z = {p.z, q.z};
+    const Double2 e =
+        x * (a00 * x + a01 * y + a02 * z + b0) + y * (a11 * y + a12 * z + b1) + z * (a22 * z + b2) + c;
+    *ep = e[0];
+    *eq = e[1];
+  }
+};
+
 // Corners are numbered 4 * face + k, so that face and k come out by shifts.
 constexpr uint32_t FaceOf(uint32_t corner) { return corner >> 2; }
 constexpr uint32_t KOf(uint32_t corner) { return corner & 3; }
@@ -461,10 +488,12 @@ class Simplifier {
     }
   }
 
-  // The vertex of face f at position p, or kNone.
-  uint32_t VertexAt(uint32_t f, uint32_t p) const {
-    for (uint32_t k = 0; k < 3; ++k)
-      if (faces[f].at[k] == p) return faceVertex[4 * f + k];
+  // The vertex at position q of the face of corner c, or kNone; c itself is not at q.
+  uint32_t VertexAt(uint32_t c, uint32_t q) const {
+    const Face& face = faces[FaceOf(c)];
+    const uint32_t k = KOf(c), base = c - k;
+    if (face.at[kNext[k]] == q) return faceVertex[base + kNext[k]];
+    if (face.at[kPrev[k]] == q) return faceVertex[base + kPrev[k]];
     return kNone;
   }
 
@@ -560,10 +589,11 @@ class Simplifier {
     quadric[pb].AddPlane(mx, my, mz, d, w);
   }
 
-  double Cost(uint32_t p, uint32_t q) const {
-    const double cost = std::max(0.0, quadric[p].Eval(point[q]));
+  static double ClampedCost(double error) {
+    const double cost = std::max(0.0, error);
     return cost < kHugeCost ? cost : kHugeCost;  // also catches NaN from broken input
   }
+  double Cost(uint32_t p, uint32_t q) const { return ClampedCost(quadric[p].Eval(point[q])); }
 
   // Whether moving p onto q turns some face of p over (or flat), or leaves a face of
   // two corners at one point: a vertex at p that shares faces with two different vertices
@@ -576,7 +606,7 @@ class Simplifier {
       if (folds) return;
       const uint32_t a = face.at[kNext[k]], b = face.at[kPrev[k]];
       if (a == q || b == q) {  // this face goes away
-        const uint32_t v = faceVertex[c], follows = VertexAt(FaceOf(c), q);
+        const uint32_t v = faceVertex[c], follows = VertexAt(c, q);
         if (probeStamp[v] != probeNow) {
           probeStamp[v] = probeNow;
           probe[v] = follows;
@@ -606,14 +636,23 @@ class Simplifier {
     // A neighbour shows up once per shared face; costing it twice is cheaper than a lookup.
     double best = std::numeric_limits<double>::infinity();
     uint32_t bestTarget = kNone;
+    const QuadricPair error(quadric[p]);
     ForEachCorner(p, [&](const Face& face, uint32_t k, uint32_t) {
-      for (const uint32_t q : {face.at[kNext[k]], face.at[kPrev[k]]}) {
-        const double cost = Cost(p, q);
-        if (checkFolds) candidates.push_back({cost, q});
-        const bool better = cost < best;
-        best = better ? cost : best;
-        bestTarget = better ? q : bestTarget;
+      const uint32_t next = face.at[kNext[k]], prev = face.at[kPrev[k]];
+      double toNext, toPrev;
+      error.Eval(point[next], point[prev], &toNext, &toPrev);
+      toNext = ClampedCost(toNext);
+      toPrev = ClampedCost(toPrev);
+      if (checkFolds) {
+        candidates.push_back({toNext, next});
+        candidates.push_back({toPrev, prev});
       }
+      bool better = toNext < best;
+      best = better ? toNext : best;
+      bestTarget = better ? next : bestTarget;
+      better = toPrev < best;
+      best = better ? toPrev : best;
+      bestTarget = better ? prev : bestTarget;
     });
     at.cost = static_cast<float>(best);
     at.target = bestTarget;
@@ -667,7 +706,7 @@ class Simplifier {
     ++stampNow;
     neighbours.clear();
     ForEachCorner(p, [&](const Face& face, uint32_t k, uint32_t c) {
-      const uint32_t follows = VertexAt(FaceOf(c), q);
+      const uint32_t follows = VertexAt(c, q);
       for (const uint32_t other : {face.at[kNext[k]], face.at[kPrev[k]]}) {
         Position& r = positions[other];
         if (r.stamp != stampNow) {
