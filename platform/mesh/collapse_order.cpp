@@ -185,8 +185,15 @@ class PositionHeap {
       const uint32_t first = 4 * i + 1;
       if (first >= n) break;
       uint32_t best = first;
-      for (uint32_t c = first + 1; c < std::min(first + 4, n); ++c)
-        if (heap[c] < heap[best]) best = c;
+      if (first + 4 <= n) {
+        // The first least child, as the loop below picks it.
+        const uint32_t left = heap[first + 1] < heap[first] ? first + 1 : first;
+        const uint32_t right = heap[first + 3] < heap[first + 2] ? first + 3 : first + 2;
+        best = heap[right] < heap[left] ? right : left;
+      } else {
+        for (uint32_t c = first + 1; c < n; ++c)
+          if (heap[c] < heap[best]) best = c;
+      }
       if (!(heap[best] < e)) break;
       Place(i, heap[best]);
       i = best;
