@@ -14,6 +14,7 @@
 #include "support/allocation_counter.h"
 #include "support/mesh_builder.h"
 #include "support/test_support.h"
+#include "world/fnv1a.h"
 
 namespace {
 
@@ -167,6 +168,27 @@ TEST_P(EveryFixture, FullDetailDrawsTheOriginalFaces) {
 
 INSTANTIATE_TEST_SUITE_P(Meshes, EveryFixture, testing::ValuesIn(kFixtures),
                          [](const testing::TestParamInfo<Fixture>& info) { return info.param.name; });
+
+// Large enough that the first costs and the seams are found on several threads: the
+// order must be the one a single thread finds, pinned here from a run on one thread.
+TEST(ProgressiveMesh, LargeMeshGivesTheOrderOfOneThread) {
+  ID3DXMesh* mesh = BuildSphere(260, 260);  // 67 342 distinct points
+  ID3DXPMesh* pmesh = Generate(mesh);
+  ASSERT_NE(pmesh, nullptr);
+  Fnv1a print;
+  const DWORD most = pmesh->GetMaxVertices();
+  for (const DWORD n : {most, most / 2, most / 16, pmesh->GetMinVertices()}) {
+    pmesh->SetNumVertices(n);
+    const MeshGeometry& g = pmesh->Geometry();
+    print.Value(g.vertexCount);
+    print.Value(g.faceCount);
+    if (n == most) print.Bytes(g.vertices, size_t{g.vertexCount} * g.stride);
+    print.Bytes(g.indices, size_t{g.faceCount} * 3 * sizeof(uint32_t));
+  }
+  EXPECT_EQ(print.Get(), 0x449dac12114a0222u);
+  pmesh->Release();
+  mesh->Release();
+}
 
 TEST(ProgressiveMesh, ClampsTheVertexCountToItsRange) {
   ID3DXMesh* mesh = BuildSphere(8, 8);
