@@ -205,8 +205,9 @@ class PositionHeap {
   std::vector<uint32_t> slot;
 };
 
-// Starting a thread costs about as much as costing tens of thousands of positions; below
-// this many positions the work stays on the calling thread.
+// Handing slices to other threads, and their spinning after, costs more than these passes
+// take (well under a microsecond per position) on meshes of tens of thousands of
+// positions; below this many the work stays on the calling thread.
 constexpr uint32_t kThreadedPositions = 1u << 16;
 
 template <typename Work>
