@@ -186,10 +186,12 @@ class PositionHeap {
       if (first >= n) break;
       uint32_t best = first;
       if (first + 4 <= n) {
-        // The first least child, as the loop below picks it.
-        const uint32_t left = heap[first + 1] < heap[first] ? first + 1 : first;
-        const uint32_t right = heap[first + 3] < heap[first + 2] ? first + 3 : first + 2;
-        best = heap[right] < heap[left] ? right : left;
+        // The first least child, as the loop below picks it, by arithmetic: which child
+        // wins is a coin toss that branches would keep guessing wrong.
+        const uint32_t k0 = heap[first].key, k1 = heap[first + 1].key;
+        const uint32_t k2 = heap[first + 2].key, k3 = heap[first + 3].key;
+        const uint32_t left = first + (k1 < k0), right = first + 2 + (k3 < k2);
+        best = left + (right - left) * (std::min(k2, k3) < std::min(k0, k1));
       } else {
         for (uint32_t c = first + 1; c < n; ++c)
           if (heap[c] < heap[best]) best = c;
@@ -531,6 +533,8 @@ class Simplifier {
     // or between split vertices, or an edge of more than two faces.
     struct Corner {
       uint32_t corner, next, prev;  // the corner and the positions after and before it in its face
+      uint32_t here, atNext, atPrev;  // the face's vertices at the corner, at next and at prev
+      DWORD attribute;
     };
     struct Seam {
       uint32_t a, b, face;
@@ -545,20 +549,21 @@ class Simplifier {
       for (uint32_t a = begin; a < end; ++a) {
         around.clear();
         ForEachCorner(a, [&](const Face& face, uint32_t k, uint32_t c) {
-          around.push_back({c, face.at[kNext[k]], face.at[kPrev[k]]});
+          const uint32_t base = c - k;
+          around.push_back({c, face.at[kNext[k]], face.at[kPrev[k]], faceVertex[c], faceVertex[base + kNext[k]],
+                            faceVertex[base + kPrev[k]], in.attributes[faceInput[FaceOf(c)]]});
         });
         for (const Corner& e : around) {
           const uint32_t f = FaceOf(e.corner), b = e.next;
-          const uint32_t fb = faceVertex[4 * f + kNext[KOf(e.corner)]];  // f's vertex at b
+          // Every other face at b, counted and compared without branches: few of them match.
           uint32_t others = 0;
           bool differs = false;
           for (const Corner& o : around) {
-            if (o.corner == e.corner || (o.next != b && o.prev != b)) continue;
-            const uint32_t g = FaceOf(o.corner), kg = KOf(o.corner);
-            const uint32_t gb = faceVertex[4 * g + (o.next == b ? kNext[kg] : kPrev[kg])];
-            ++others;
-            differs |= in.attributes[faceInput[g]] != in.attributes[faceInput[f]] ||
-                       faceVertex[o.corner] != faceVertex[e.corner] || gb != fb;
+            const bool asNext = o.next == b, asPrev = o.prev == b;
+            const bool shares = (asNext | asPrev) & (o.corner != e.corner);
+            const uint32_t gb = asNext ? o.atNext : o.atPrev;
+            others += shares;
+            differs |= shares & ((o.attribute != e.attribute) | (o.here != e.here) | (gb != e.atNext));
           }
           const Vec3& n = normal[f];
           if ((others != 1 || differs) && (n.x != 0 || n.y != 0 || n.z != 0)) found.push_back({a, b, f});
