@@ -1,5 +1,6 @@
-// Work cut into slices run on a few threads, for mesh passes whose result must not
-// depend on how the threads are scheduled: each slice writes only what is its own.
+// Work cut into slices run on a few threads kept for it, for the mesh passes and the
+// unpacking of models, whose results must not depend on how the threads are
+// scheduled: each slice writes only what is its own.
 #pragma once
 
 #include <algorithm>
@@ -25,7 +26,8 @@ void RunSlices(uint32_t slices, void (*run)(void* context, uint32_t slice), void
 // Calls work(slice) for each slice in [0, slices), on several threads.
 template <typename Work>
 void ForEachSlice(uint32_t slices, Work work) {
-  RunSlices(slices, [](void* context, uint32_t slice) { (*static_cast<Work*>(context))(slice); }, &work);
+  RunSlices(
+      slices, [](void* context, uint32_t slice) { (*static_cast<Work*>(context))(slice); }, &work);
 }
 
 // Calls work(begin, end, slice) for contiguous slices of [0, count), slice 0 first in

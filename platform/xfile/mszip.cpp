@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <thread>
 
 #include "platform/little_endian.h"
-#include "platform/xfile/helper_threads.h"
+#include "platform/mesh/slices.h"
 #include "platform/xfile/inflate.h"
 
 namespace {
@@ -146,7 +145,8 @@ bool InflateMsZip(const uint8_t* data, size_t size, UnpackedBytes* out, std::str
       if (!inflater->Inflate(input[i], blocks[i].packed, blocks[i].unpacked)) return false;
     return true;
   };
-  const std::function<void()> work = [&] {
+  // Each taker works on until everything is filled in, so one alone does it all.
+  const auto work = [&] {
     HistoryFreeInflater inflater;
     while (!failed.load(std::memory_order_relaxed)) {
       // Runs are filled in one after another, each once the one before is complete.
@@ -173,7 +173,7 @@ bool InflateMsZip(const uint8_t* data, size_t size, UnpackedBytes* out, std::str
       advance();
     }
   };
-  RunWithHelpers(threads, work);
+  ForEachSlice(static_cast<uint32_t>(threads + 1), [&](uint32_t) { work(); });
   if (failed || nextFill.load() != pieceBegin[n]) {
     out->clear();
     return Fail(reason, "compressed block is not valid deflate data");
