@@ -8,6 +8,7 @@
 #include "platform/contract.h"
 #include "platform/little_endian.h"
 #include "platform/mesh/fvf_layout.h"
+#include "platform/mesh/slices.h"
 
 namespace {
 
@@ -137,41 +138,44 @@ void SettleCorners(std::vector<uint32_t>* corners, const std::vector<uint32_t>& 
     for (size_t k = 0; k < count; ++k) byVertex[next[corner[k]]++] = static_cast<uint32_t>(k);
   }
   // Per corner, the earlier corner whose output it shares, or itself when it is the
-  // first of its vertex (kOwn) or needs a new copy.
+  // first of its vertex or needs a new copy. Vertices are independent here, so they
+  // are shared between threads.
   constexpr size_t kFewNormals = 16;
   std::vector<uint32_t> same(count);
-  std::vector<uint32_t> makers;
-  std::unordered_map<CopyKey, uint32_t, CopyKeyHash> many;
   firstNormal->assign(vertexCount, kNoNormal);
-  for (uint32_t v = 0; v < vertexCount; ++v) {
-    if (start[v] == start[v + 1]) continue;
-    const uint32_t first = byVertex[start[v]];
-    same[first] = first;
-    (*firstNormal)[v] = normalOf[first];
-    const Vec3& own = normals[normalOf[first]];
-    makers.clear();
-    if (!many.empty()) many.clear();
-    for (uint32_t i = start[v] + 1; i < start[v + 1]; ++i) {
-      const uint32_t k = byVertex[i];
-      const Vec3& normal = normals[normalOf[k]];
-      if (normal == own) {
-        same[k] = first;
-        continue;
+  InSlices(vertexCount, [&](uint32_t from, uint32_t to, uint32_t) {
+    std::vector<uint32_t> makers;
+    std::unordered_map<CopyKey, uint32_t, CopyKeyHash> many;
+    for (uint32_t v = from; v < to; ++v) {
+      if (start[v] == start[v + 1]) continue;
+      const uint32_t first = byVertex[start[v]];
+      same[first] = first;
+      (*firstNormal)[v] = normalOf[first];
+      const Vec3& own = normals[normalOf[first]];
+      makers.clear();
+      if (!many.empty()) many.clear();
+      for (uint32_t i = start[v] + 1; i < start[v + 1]; ++i) {
+        const uint32_t k = byVertex[i];
+        const Vec3& normal = normals[normalOf[k]];
+        if (normal == own) {
+          same[k] = first;
+          continue;
+        }
+        const CopyKey key = KeyOf(v, normal);
+        uint32_t found = k;
+        if (makers.size() < kFewNormals) {
+          for (uint32_t m : makers)
+            if (KeyOf(v, normals[normalOf[m]]) == key) found = m;
+          if (found == k) makers.push_back(k);
+          if (makers.size() == kFewNormals)
+            for (uint32_t m : makers) many.emplace(KeyOf(v, normals[normalOf[m]]), m);
+        } else {
+          found = many.try_emplace(key, k).first->second;
+        }
+        same[k] = found;
       }
-      const CopyKey key = KeyOf(v, normal);
-      uint32_t found = k;
-      if (makers.size() < kFewNormals) {
-        for (uint32_t m : makers)
-          if (KeyOf(v, normals[normalOf[m]]) == key) found = m;
-        if (found == k) makers.push_back(k);
-        if (makers.size() == kFewNormals)
-          for (uint32_t m : makers) many.emplace(KeyOf(v, normals[normalOf[m]]), m);
-      } else {
-        found = many.try_emplace(key, k).first->second;
-      }
-      same[k] = found;
     }
-  }
+  });
   // Outputs in corner order, so that copies are numbered as they are first needed.
   for (size_t k = 0; k < count; ++k) {
     const uint32_t v = corner[k];
@@ -459,28 +463,31 @@ class Merger {
       std::memcpy(copy + layout.normal, &plan.normals[plan.copyNormal[i]], 12);
     }
 
-    // Place the vertices; normals go by the inverse transpose, renormalised.
+    // Place the vertices; normals go by the inverse transpose, renormalised. Each
+    // vertex on its own, so on several threads.
     const Mat4& world = plan.world;
     if (!IsIdentity(world)) {
       const Vec3 r0 = world.Row(0), r1 = world.Row(1), r2 = world.Row(2);
       const Vec3 c0 = Cross(r1, r2), c1 = Cross(r2, r0), c2 = Cross(r0, r1);
       const float sign = D3DXVec3Dot(&r0, &c0) < 0.0f ? -1.0f : 1.0f;
-      for (size_t v = base; v < end; ++v) {
-        BYTE* at = Vertex(v);
-        Vec3 position;
-        std::memcpy(&position, at + layout.position, 12);
-        Vec4 p;
-        D3DXVec3Transform(&p, &position, &world);
-        position = {p.x, p.y, p.z};
-        std::memcpy(at + layout.position, &position, 12);
-        if (layout.normal < 0) continue;
-        Vec3 nv;
-        std::memcpy(&nv, at + layout.normal, 12);
-        Vec3 t = (c0 * nv.x + c1 * nv.y + c2 * nv.z) * sign;
-        const float length = D3DXVec3Length(&t);
-        if (length > 0.0f && std::isfinite(length)) t /= length;
-        std::memcpy(at + layout.normal, &t, 12);
-      }
+      InSlices(static_cast<uint32_t>(end - base), [&](uint32_t from, uint32_t to, uint32_t) {
+        for (size_t v = base + from; v < base + to; ++v) {
+          BYTE* at = Vertex(v);
+          Vec3 position;
+          std::memcpy(&position, at + layout.position, 12);
+          Vec4 p;
+          D3DXVec3Transform(&p, &position, &world);
+          position = {p.x, p.y, p.z};
+          std::memcpy(at + layout.position, &position, 12);
+          if (layout.normal < 0) continue;
+          Vec3 nv;
+          std::memcpy(&nv, at + layout.normal, 12);
+          Vec3 t = (c0 * nv.x + c1 * nv.y + c2 * nv.z) * sign;
+          const float length = D3DXVec3Length(&t);
+          if (length > 0.0f && std::isfinite(length)) t /= length;
+          std::memcpy(at + layout.normal, &t, 12);
+        }
+      });
     }
 
     // Triangles fanned from each polygon's first corner.
