@@ -310,7 +310,6 @@ TEST(GenerateAdjacency, PairsTheFacesAroundEachEdge) {
   }
 }
 
-
 // Adjacency worked out the plain way, with ordered maps: vertices join the lowest
 // vertex at their position (-0 as +0), the faces around an edge pair in face order,
 // opposite windings first.

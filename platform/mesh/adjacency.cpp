@@ -119,7 +119,7 @@ class Parts {
 // each thread fills one region, taking its vertices in order: as on one thread, the
 // first vertex at a position is the lowest. Nothing is shared between the threads.
 std::unique_ptr<uint32_t[]> RepresentativesInSlices(const ID3DXMesh& mesh, const FvfLayout& layout,
-                                                   uint32_t vertexCount) {
+                                                    uint32_t vertexCount) {
   // Few regions, since each thread looks at every vertex to find its own.
   const uint32_t regions = std::min(SliceCount(vertexCount), 8u);
   const Parts regionOf(0xFFFFFFFFu, regions);
@@ -197,8 +197,7 @@ void PairBucket(HalfEdge* begin, HalfEdge* end, DWORD* out, Reversed&& reversed)
 // few ranges of vertices, in slot order; each range is then bucketed by lower vertex
 // and paired on its own thread. Within an edge's bucket its faces come in slot order,
 // as on one thread, so every edge gets the same neighbour.
-void AdjacencyInSlices(const ID3DXMesh& mesh, const FvfLayout& layout, uint32_t vertexCount, DWORD faces,
-                       DWORD* out) {
+void AdjacencyInSlices(const ID3DXMesh& mesh, const FvfLayout& layout, uint32_t vertexCount, DWORD faces, DWORD* out) {
   const uint32_t* indices = mesh.indices.data();
   const std::unique_ptr<uint32_t[]> repHeld = RepresentativesInSlices(mesh, layout, vertexCount);
   const uint32_t* rep = repHeld.get();

@@ -83,8 +83,7 @@ struct QuadricPair {
   // Quadric::Eval of p and of q, each lane computed as Eval computes it.
   void Eval(const Vec3& p, const Vec3& q, double* ep, double* eq) const {
     const Double2 x = {p.x, q.x}, y = {p.y, q.y}, z = {p.z, q.z};
-    const Double2 e =
-        x * (a00 * x + a01 * y + a02 * z + b0) + y * (a11 * y + a12 * z + b1) + z * (a22 * z + b2) + c;
+    const Double2 e = x * (a00 * x + a01 * y + a02 * z + b0) + y * (a11 * y + a12 * z + b1) + z * (a22 * z + b2) + c;
     *ep = e[0];
     *eq = e[1];
   }
@@ -532,7 +531,7 @@ class Simplifier {
     // faces, which hold every face of the edge. A seam is a border, an edge between materials
     // or between split vertices, or an edge of more than two faces.
     struct Corner {
-      uint32_t corner, next, prev;  // the corner and the positions after and before it in its face
+      uint32_t corner, next, prev;    // the corner and the positions after and before it in its face
       uint32_t here, atNext, atPrev;  // the face's vertices at the corner, at next and at prev
       DWORD attribute;
     };
@@ -832,7 +831,7 @@ class Simplifier {
   std::vector<uint32_t> faceVertex;  // per corner (four per face, the last unused)
   std::vector<uint32_t> cornerPool;  // the corner blocks of all positions
   uint32_t freeBlocks[32];
-  std::vector<uint32_t> faceInput;               // per face: its index in the input
+  std::vector<uint32_t> faceInput;  // per face: its index in the input
   PositionHeap heap;
 
   uint32_t stampNow = 0;
