@@ -552,17 +552,28 @@ class Simplifier {
           around.push_back({c, face.at[kNext[k]], face.at[kPrev[k]], faceVertex[c], faceVertex[base + kNext[k]],
                             faceVertex[base + kPrev[k]], in.attributes[faceInput[FaceOf(c)]]});
         });
-        for (const Corner& e : around) {
+        // The other faces at each edge are found as a mask of the corners here, without
+        // branches, and only those are compared: few match, and which ones is a coin toss.
+        const uint32_t count = static_cast<uint32_t>(around.size());
+        for (uint32_t i = 0; i < count; ++i) {
+          const Corner& e = around[i];
           const uint32_t f = FaceOf(e.corner), b = e.next;
-          // Every other face at b, counted and compared without branches: few of them match.
           uint32_t others = 0;
           bool differs = false;
-          for (const Corner& o : around) {
-            const bool asNext = o.next == b, asPrev = o.prev == b;
-            const bool shares = (asNext | asPrev) & (o.corner != e.corner);
-            const uint32_t gb = asNext ? o.atNext : o.atPrev;
-            others += shares;
-            differs |= shares & ((o.attribute != e.attribute) | (o.here != e.here) | (gb != e.atNext));
+          auto compare = [&](const Corner& o) {
+            const uint32_t gb = o.next == b ? o.atNext : o.atPrev;
+            ++others;
+            differs |= o.attribute != e.attribute || o.here != e.here || gb != e.atNext;
+          };
+          if (count <= 64) {
+            uint64_t sharing = 0;
+            for (uint32_t j = 0; j < count; ++j)
+              sharing |= uint64_t{(around[j].next == b) | (around[j].prev == b)} << j;
+            sharing &= ~(uint64_t{1} << i);
+            for (; sharing != 0; sharing &= sharing - 1) compare(around[std::countr_zero(sharing)]);
+          } else {
+            for (uint32_t j = 0; j < count; ++j)
+              if (j != i && (around[j].next == b || around[j].prev == b)) compare(around[j]);
           }
           const Vec3& n = normal[f];
           if ((others != 1 || differs) && (n.x != 0 || n.y != 0 || n.z != 0)) found.push_back({a, b, f});
