@@ -65,12 +65,6 @@ void XNumbers::StartWordRun(uint32_t littleEndian, XNumberKind kind) {
   words.push_back(littleEndian);
 }
 
-void XNumbers::AddFloat(float v) {
-  uint32_t bits;
-  std::memcpy(&bits, &v, 4);
-  AddWord(bits, XNumberKind::kFloat);
-}
-
 void XNumbers::AddDouble(double v) {
   uint64_t bits;
   std::memcpy(&bits, &v, 8);

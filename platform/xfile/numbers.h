@@ -16,7 +16,11 @@ class XNumbers {
   void AddList(const uint8_t* at, size_t count, XNumberKind kind);
   void AddUnsigned(uint32_t v) { AddWord(v, XNumberKind::kUnsigned); }
   void AddSigned(int32_t v) { AddWord(static_cast<uint32_t>(v), XNumberKind::kSigned); }
-  void AddFloat(float v);
+  void AddFloat(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    AddWord(bits, XNumberKind::kFloat);
+  }
   void AddDouble(double v);
   // Room for `more` single-word values, growing geometrically.
   void Reserve(size_t more);

@@ -4,6 +4,7 @@
 // (integer and float lists) that the parser takes apart value by value.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -137,7 +138,22 @@ uint64_t XTokenStream::TextNumberRun(uint64_t count, Take&& take) {
     size_t digits = 0;
     bool fraction = false;
     uint32_t whole = 0;
-    while (e < size && IsDigit(data[e])) whole = whole * 10 + (data[e++] - '0'), ++digits;
+    if (size - e >= 8) {
+      // Where the digits end, eight characters at once: a character is not one
+      // when, less '0', it is 10 or more.
+      uint64_t eight;
+      std::memcpy(&eight, data + e, 8);
+      if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) eight = __builtin_bswap64(eight);
+      const uint64_t x = eight ^ 0x3030303030303030ull;
+      const uint64_t others = ((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
+      const size_t n = others ? static_cast<size_t>(__builtin_ctzll(others)) / 8 : 8;
+      for (size_t i = 0; i < n; ++i) whole = whole * 10 + (data[e + i] - '0');
+      e += n, digits += n;
+      if (n == 8)
+        while (e < size && IsDigit(data[e])) whole = whole * 10 + (data[e++] - '0'), ++digits;
+    } else {
+      while (e < size && IsDigit(data[e])) whole = whole * 10 + (data[e++] - '0'), ++digits;
+    }
     const bool plain = e == begin + digits && digits <= 9;
     if (e < size && data[e] == '.') {
       fraction = true;
