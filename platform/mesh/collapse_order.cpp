@@ -115,10 +115,11 @@ struct Position {
   float cost = 0;
 };
 
-// Corner k of a face sits at position at[k]; a dead face has every at[k] = kNone and is in
-// no corner block.
+// Corner k of a face sits at position at[k] and uses vertex[k]; a dead face has every
+// at[k] = kNone and is in no corner block. Both are read together on every walk.
 struct Face {
   uint32_t at[3];
+  uint32_t vertex[3];
 };
 
 // A min-heap of positions by (tier, cost) that can move an entry as its key changes.
@@ -410,12 +411,11 @@ class Simplifier {
     for (uint32_t f = 0; f < in.faceCount; ++f) faceInput[start[firstPosition(f)]++] = f;
 
     faces.resize(in.faceCount);
-    faceVertex.resize(size_t{in.faceCount} * 4);
     for (uint32_t f = 0; f < in.faceCount; ++f) {
       Face& face = faces[f];
       for (uint32_t k = 0; k < 3; ++k) {
         const uint32_t v = in.indices[size_t{faceInput[f]} * 3 + k];
-        faceVertex[4 * f + k] = ownNumber[v];
+        face.vertex[k] = ownNumber[v];
         face.at[k] = vertexPos[v];
       }
       if (face.at[0] == face.at[1] || face.at[1] == face.at[2] || face.at[0] == face.at[2]) {
@@ -500,9 +500,9 @@ class Simplifier {
   // The vertex at position q of the face of corner c, or kNone; c itself is not at q.
   uint32_t VertexAt(uint32_t c, uint32_t q) const {
     const Face& face = faces[FaceOf(c)];
-    const uint32_t k = KOf(c), base = c - k;
-    if (face.at[kNext[k]] == q) return faceVertex[base + kNext[k]];
-    if (face.at[kPrev[k]] == q) return faceVertex[base + kPrev[k]];
+    const uint32_t k = KOf(c);
+    if (face.at[kNext[k]] == q) return face.vertex[kNext[k]];
+    if (face.at[kPrev[k]] == q) return face.vertex[kPrev[k]];
     return kNone;
   }
 
@@ -548,9 +548,8 @@ class Simplifier {
       for (uint32_t a = begin; a < end; ++a) {
         around.clear();
         ForEachCorner(a, [&](const Face& face, uint32_t k, uint32_t c) {
-          const uint32_t base = c - k;
-          around.push_back({c, face.at[kNext[k]], face.at[kPrev[k]], faceVertex[c], faceVertex[base + kNext[k]],
-                            faceVertex[base + kPrev[k]], in.attributes[faceInput[FaceOf(c)]]});
+          around.push_back({c, face.at[kNext[k]], face.at[kPrev[k]], face.vertex[k], face.vertex[kNext[k]],
+                            face.vertex[kPrev[k]], in.attributes[faceInput[FaceOf(c)]]});
         });
         // The other faces at each edge are found as a mask of the corners here, without
         // branches, and only those are compared: few match, and which ones is a coin toss.
@@ -629,7 +628,7 @@ class Simplifier {
       if (folds) return;
       const uint32_t a = face.at[kNext[k]], b = face.at[kPrev[k]];
       if (a == q || b == q) {  // this face goes away
-        const uint32_t v = faceVertex[c], follows = VertexAt(c, q);
+        const uint32_t v = face.vertex[k], follows = VertexAt(c, q);
         if (probeStamp[v] != probeNow) {
           probeStamp[v] = probeNow;
           probe[v] = follows;
@@ -738,7 +737,7 @@ class Simplifier {
         }
         if (follows == kNone) r.linked = stampNow;  // this face moves to q: r stays beside q
       }
-      if (follows != kNone && target[faceVertex[c]] == kNone) target[faceVertex[c]] = follows;
+      if (follows != kNone && target[face.vertex[k]] == kNone) target[face.vertex[k]] = follows;
     });
     Position& from = positions[p];
     Position& to = positions[q];
@@ -762,7 +761,7 @@ class Simplifier {
       const uint32_t c = cornerPool[from.cornerBegin + i];
       const uint32_t f = FaceOf(c), k = KOf(c);
       Face& face = faces[f];
-      faceVertex[c] = target[faceVertex[c]];
+      face.vertex[k] = target[face.vertex[k]];
       face.at[k] = q;
       if (face.at[kNext[k]] == q || face.at[kPrev[k]] == q) {
         DropCorner(face.at[kNext[k]], 4 * f + kNext[k]);
@@ -839,7 +838,6 @@ class Simplifier {
   std::vector<uint32_t> wedgeStart;            // per position: its first vertex; one more at the end
   std::vector<uint32_t> removed, target;       // in our numbers
   std::vector<Face> faces;
-  std::vector<uint32_t> faceVertex;  // per corner (four per face, the last unused)
   std::vector<uint32_t> cornerPool;  // the corner blocks of all positions
   uint32_t freeBlocks[32];
   std::vector<uint32_t> faceInput;  // per face: its index in the input
