@@ -296,6 +296,8 @@ class Simplifier {
     const uint32_t size = TableSize(n), mask = size - 1;
     std::vector<uint32_t> table(size, kNone);  // a vertex at each position found
     vertexPos.resize(n);
+    positions.reserve(n);  // untouched room is free; growing copies and touches twice as much
+    point.reserve(n);
     for (uint32_t v = 0; v < n; ++v) {
       const Vec3 p = VertexPosition(v);
       uint32_t bits[3];
@@ -433,7 +435,10 @@ class Simplifier {
       p.liveFaces = 0;
     }
     DROVIK_ASSERT(poolSize < kNone, "too many corners for one mesh");
-    cornerPool.reserve(poolSize + poolSize / 4);
+    // Positions that take in others' faces move to bigger blocks: the pool grows by about
+    // half over the collapses, and a copy of it when it outgrows its room costs more than
+    // room that is reserved and never touched.
+    cornerPool.reserve(poolSize * 2);
     cornerPool.resize(poolSize);
     std::fill(std::begin(freeBlocks), std::end(freeBlocks), kNone);
     for (uint32_t f = 0; f < in.faceCount; ++f) {
