@@ -26,7 +26,6 @@ class XNumbers {
   void Reserve(size_t more);
 
   size_t Size() const { return size; }
-  bool Empty() const { return size == 0; }
   std::vector<double> Values() const;
 
   // Reads the values in order, each checked to be there and to fit.
