@@ -496,6 +496,8 @@ class Simplifier {
   void ForEachCorner(uint32_t p, Visit visit) {
     const Position& at = positions[p];
     const uint32_t* block = cornerPool.data() + at.cornerBegin;
+    // The faces lie apart in memory; fetching them all at once overlaps their misses.
+    for (uint32_t i = at.liveFaces; i-- > 0;) __builtin_prefetch(&faces[FaceOf(block[i])]);
     for (uint32_t i = at.liveFaces; i-- > 0;) {
       const uint32_t c = block[i];
       visit(faces[FaceOf(c)], KOf(c), c);
@@ -739,6 +741,10 @@ class Simplifier {
         if (r.stamp != stampNow) {
           r.stamp = stampNow;
           neighbours.push_back(other);
+          // Reconsider reads its quadric, far from here in memory: start the fetch now.
+          const char* error = reinterpret_cast<const char*>(&quadric[other]);
+          __builtin_prefetch(error);
+          __builtin_prefetch(error + sizeof(Quadric) - 1);
         }
         if (follows == kNone) r.linked = stampNow;  // this face moves to q: r stays beside q
       }
