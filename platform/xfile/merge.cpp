@@ -129,6 +129,21 @@ void SettleCorners(std::vector<uint32_t>* corners, const std::vector<uint32_t>& 
                    std::vector<uint32_t>* copyNormal) {
   std::vector<uint32_t>& corner = *corners;
   const size_t count = corner.size();
+  // Most meshes give each vertex one normal: then one pass settles every corner.
+  firstNormal->assign(vertexCount, kNoNormal);
+  size_t settled = 0;
+  for (; settled < count; ++settled) {
+    uint32_t& first = (*firstNormal)[corner[settled]];
+    if (first == kNoNormal) {
+      first = normalOf[settled];
+    } else if (!(normals[normalOf[settled]] == normals[first])) {
+      break;
+    }
+  }
+  if (settled == count) {
+    for (uint32_t& c : corner) c += static_cast<uint32_t>(base);
+    return;
+  }
   std::vector<uint32_t> start(size_t{vertexCount} + 1, 0);  // each vertex's corners, in corner order
   for (uint32_t v : corner) ++start[size_t{v} + 1];
   for (size_t v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
@@ -430,20 +445,51 @@ class Merger {
   void WriteMesh(const MeshPlan& plan, size_t firstTriangle) {
     const size_t base = plan.base;
     const uint32_t vertexCount = plan.vertexCount;
-    Numbers positions = plan.positions;
-    positions.Floats(Vertex(base) + layout.position, 3, vertexCount, layout.stride);
-    if (layout.diffuse >= 0) {
-      const D3DCOLOR white = 0xFFFFFFFFu;
-      for (size_t v = base; v < base + vertexCount; ++v) std::memcpy(Vertex(v) + layout.diffuse, &white, 4);
-    }
-    for (size_t v = 0; v < plan.firstNormal.size(); ++v)
-      if (plan.firstNormal[v] != kNoNormal)
-        std::memcpy(Vertex(base + v) + layout.normal, &plan.normals[plan.firstNormal[v]], 12);
-    if (plan.uvData && layout.texcoord >= 0) {
-      Numbers nu(plan.uvData->numbers);
-      nu.Pass(1);
-      nu.Floats(Vertex(base) + layout.texcoord, 2, vertexCount, layout.stride);
-    }
+    // Vertices are placed by the frame's matrix; normals go by its inverse transpose,
+    // renormalised.
+    const Mat4& world = plan.world;
+    const bool placed = !IsIdentity(world);
+    const Vec3 r0 = world.Row(0), r1 = world.Row(1), r2 = world.Row(2);
+    const Vec3 c0 = Cross(r1, r2), c1 = Cross(r2, r0), c2 = Cross(r0, r1);
+    const float sign = D3DXVec3Dot(&r0, &c0) < 0.0f ? -1.0f : 1.0f;
+    auto placeNormal = [&](BYTE* at) {
+      Vec3 nv;
+      std::memcpy(&nv, at + layout.normal, 12);
+      Vec3 t = (c0 * nv.x + c1 * nv.y + c2 * nv.z) * sign;
+      const float length = D3DXVec3Length(&t);
+      if (length > 0.0f && std::isfinite(length)) t /= length;
+      std::memcpy(at + layout.normal, &t, 12);
+    };
+    // Each vertex is written on its own, so slices of them go to several threads.
+    InSlices(vertexCount, [&](uint32_t from, uint32_t to, uint32_t) {
+      const uint32_t count = to - from;
+      Numbers positions = plan.positions;
+      positions.Pass(size_t{from} * 3);
+      positions.Floats(Vertex(base + from) + layout.position, 3, count, layout.stride);
+      if (layout.diffuse >= 0) {
+        const D3DCOLOR white = 0xFFFFFFFFu;
+        for (size_t v = base + from; v < base + to; ++v) std::memcpy(Vertex(v) + layout.diffuse, &white, 4);
+      }
+      for (size_t v = from; v < std::min<size_t>(to, plan.firstNormal.size()); ++v)
+        if (plan.firstNormal[v] != kNoNormal)
+          std::memcpy(Vertex(base + v) + layout.normal, &plan.normals[plan.firstNormal[v]], 12);
+      if (plan.uvData && layout.texcoord >= 0) {
+        Numbers nu(plan.uvData->numbers);
+        nu.Pass(1 + size_t{from} * 2);
+        nu.Floats(Vertex(base + from) + layout.texcoord, 2, count, layout.stride);
+      }
+      if (!placed) return;
+      for (size_t v = base + from; v < base + to; ++v) {
+        BYTE* at = Vertex(v);
+        Vec3 position;
+        std::memcpy(&position, at + layout.position, 12);
+        Vec4 p;
+        D3DXVec3Transform(&p, &position, &world);
+        position = {p.x, p.y, p.z};
+        std::memcpy(at + layout.position, &position, 12);
+        if (layout.normal >= 0) placeNormal(at);
+      }
+    });
     if (plan.colorData) {
       Numbers nc(plan.colorData->numbers);
       uint32_t colorCount = 0;
@@ -456,39 +502,15 @@ class Merger {
         std::memcpy(Vertex(base + index) + layout.diffuse, &color, 4);
       }
     }
-    const size_t end = base + vertexCount + plan.copyOf.size();
-    for (size_t i = 0; i < plan.copyOf.size(); ++i) {
-      BYTE* copy = Vertex(base + vertexCount + i);
-      std::memcpy(copy, Vertex(base + plan.copyOf[i]), layout.stride);
-      std::memcpy(copy + layout.normal, &plan.normals[plan.copyNormal[i]], 12);
-    }
-
-    // Place the vertices; normals go by the inverse transpose, renormalised. Each
-    // vertex on its own, so on several threads.
-    const Mat4& world = plan.world;
-    if (!IsIdentity(world)) {
-      const Vec3 r0 = world.Row(0), r1 = world.Row(1), r2 = world.Row(2);
-      const Vec3 c0 = Cross(r1, r2), c1 = Cross(r2, r0), c2 = Cross(r0, r1);
-      const float sign = D3DXVec3Dot(&r0, &c0) < 0.0f ? -1.0f : 1.0f;
-      InSlices(static_cast<uint32_t>(end - base), [&](uint32_t from, uint32_t to, uint32_t) {
-        for (size_t v = base + from; v < base + to; ++v) {
-          BYTE* at = Vertex(v);
-          Vec3 position;
-          std::memcpy(&position, at + layout.position, 12);
-          Vec4 p;
-          D3DXVec3Transform(&p, &position, &world);
-          position = {p.x, p.y, p.z};
-          std::memcpy(at + layout.position, &position, 12);
-          if (layout.normal < 0) continue;
-          Vec3 nv;
-          std::memcpy(&nv, at + layout.normal, 12);
-          Vec3 t = (c0 * nv.x + c1 * nv.y + c2 * nv.z) * sign;
-          const float length = D3DXVec3Length(&t);
-          if (length > 0.0f && std::isfinite(length)) t /= length;
-          std::memcpy(at + layout.normal, &t, 12);
-        }
-      });
-    }
+    // A copy is its vertex, placed already, with a normal of its own.
+    InSlices(static_cast<uint32_t>(plan.copyOf.size()), [&](uint32_t from, uint32_t to, uint32_t) {
+      for (size_t i = from; i < to; ++i) {
+        BYTE* copy = Vertex(base + vertexCount + i);
+        std::memcpy(copy, Vertex(base + plan.copyOf[i]), layout.stride);
+        std::memcpy(copy + layout.normal, &plan.normals[plan.copyNormal[i]], 12);
+        if (placed) placeNormal(copy);
+      }
+    });
 
     // Triangles fanned from each polygon's first corner.
     const Polygons& faces = plan.faces;
