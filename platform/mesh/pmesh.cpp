@@ -6,6 +6,7 @@
 #include "platform/mesh/collapse_order.h"
 #include "platform/mesh/fvf_layout.h"
 #include "platform/mesh/revision.h"
+#include "platform/mesh/slices.h"
 #include "platform/mesh/vertex_buffer.h"
 
 namespace {
@@ -137,31 +138,7 @@ DWORD ID3DXPMesh::GetMaxFaces() { return impl->facesAt[impl->maxVertices]; }
 
 namespace {
 
-struct Face {
-  uint32_t corners[3];
-  uint32_t need;  // vertex count from which the face is drawn
-  DWORD attribute;
-};
-
-// By attribute, then by need, keeping the input order among equals: two counting sorts.
-void SortFaces(std::vector<Face>* faces, uint32_t vertexCount) {
-  std::vector<Face> byNeed(faces->size());
-  std::vector<uint32_t> start(size_t{vertexCount} + 2, 0);
-  for (const Face& f : *faces) ++start[f.need + 1];
-  for (size_t n = 1; n < start.size(); ++n) start[n] += start[n - 1];
-  for (const Face& f : *faces) byNeed[start[f.need]++] = f;
-
-  std::vector<DWORD> ids;
-  for (const Face& f : byNeed)
-    if (ids.empty() || ids.back() != f.attribute) ids.push_back(f.attribute);
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  auto rank = [&](DWORD a) { return std::lower_bound(ids.begin(), ids.end(), a) - ids.begin(); };
-  std::vector<uint32_t> first(ids.size() + 1, 0);
-  for (const Face& f : byNeed) ++first[rank(f.attribute) + 1];
-  for (size_t r = 1; r < first.size(); ++r) first[r] += first[r - 1];
-  for (const Face& f : byNeed) (*faces)[first[rank(f.attribute)]++] = f;
-}
+constexpr uint32_t kNoNeed = 0xFFFFFFFFu;  // a face that draws nothing at any detail
 
 // The least vertex count at which the face's corners, each mapped down its collapse
 // chain, are still three different vertices.
@@ -224,27 +201,52 @@ HRESULT D3DXGeneratePMesh(ID3DXMesh* mesh, const DWORD* /*adjacency*/, const voi
     if (v != order.survivor) impl->collapseTo[place[v]] = place[order.target[v]];
   }
 
-  // Faces that repeat a vertex draw nothing at any detail and are left out.
-  std::vector<Face> faces;
-  faces.reserve(faceCount);
-  for (uint32_t f = 0; f < faceCount; ++f) {
-    const uint32_t a = place[mesh->indices[3 * f]], b = place[mesh->indices[3 * f + 1]],
-                   c = place[mesh->indices[3 * f + 2]];
-    if (a == b || b == c || a == c) continue;
-    faces.push_back({{a, b, c}, NeededVertices(a, b, c, impl->collapseTo), mesh->attributes[f]});
+  // Faces that repeat a vertex draw nothing at any detail and are left out. The need of
+  // each face walks its corners' collapse chains, on several threads.
+  std::vector<uint32_t> need(faceCount);
+  InSlices(faceCount, [&](uint32_t from, uint32_t to, uint32_t) {
+    for (uint32_t f = from; f < to; ++f) {
+      const uint32_t a = place[mesh->indices[3 * f]], b = place[mesh->indices[3 * f + 1]],
+                     c = place[mesh->indices[3 * f + 2]];
+      need[f] = a == b || b == c || a == c ? kNoNeed : NeededVertices(a, b, c, impl->collapseTo);
+    }
+  });
+  // By attribute, then by need, keeping the input order among equals: two counting sorts.
+  std::vector<uint32_t> byNeed;
+  {
+    std::vector<uint32_t> start(size_t{vertexCount} + 2, 0);
+    for (const uint32_t n : need)
+      if (n != kNoNeed) ++start[n + 1];
+    for (size_t n = 1; n < start.size(); ++n) start[n] += start[n - 1];
+    byNeed.resize(start.back());
+    for (uint32_t f = 0; f < faceCount; ++f)
+      if (need[f] != kNoNeed) byNeed[start[need[f]]++] = f;
   }
-  SortFaces(&faces, vertexCount);
-  const size_t kept = faces.size();
+  std::vector<DWORD> ids;
+  for (const uint32_t f : byNeed)
+    if (ids.empty() || ids.back() != mesh->attributes[f]) ids.push_back(mesh->attributes[f]);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  std::vector<uint32_t> rank(byNeed.size());
+  std::vector<uint32_t> first(ids.size() + 1, 0);
+  for (size_t i = 0; i < byNeed.size(); ++i) {
+    const DWORD attribute = mesh->attributes[byNeed[i]];
+    rank[i] = static_cast<uint32_t>(std::lower_bound(ids.begin(), ids.end(), attribute) - ids.begin());
+    ++first[rank[i] + 1];
+  }
+  for (size_t r = 1; r < first.size(); ++r) first[r] += first[r - 1];
+  for (size_t r = 0; r < ids.size(); ++r)
+    if (first[r + 1] > first[r]) impl->groups.push_back({ids[r], first[r], first[r + 1] - first[r], 0, 0});
+
+  const size_t kept = byNeed.size();
   impl->faceCorners.resize(kept * 3);
   impl->faceNeed.resize(kept);
   impl->facesAt.assign(size_t{vertexCount} + 1, 0);
-  for (size_t f = 0; f < kept; ++f) {
-    std::copy_n(faces[f].corners, 3, &impl->faceCorners[f * 3]);
-    impl->faceNeed[f] = faces[f].need;
-    if (f == 0 || faces[f].attribute != faces[f - 1].attribute)
-      impl->groups.push_back({faces[f].attribute, static_cast<DWORD>(f), 0, 0, 0});
-    ++impl->groups.back().FaceCount;
-    ++impl->facesAt[std::min<uint32_t>(faces[f].need, vertexCount)];
+  for (size_t i = 0; i < kept; ++i) {
+    const uint32_t f = byNeed[i], to = first[rank[i]]++;
+    for (uint32_t k = 0; k < 3; ++k) impl->faceCorners[size_t{to} * 3 + k] = place[mesh->indices[3 * f + k]];
+    impl->faceNeed[to] = need[f];
+    ++impl->facesAt[std::min<uint32_t>(need[f], vertexCount)];
   }
   for (uint32_t n = 1; n <= vertexCount; ++n) impl->facesAt[n] += impl->facesAt[n - 1];
 
