@@ -113,17 +113,15 @@ void ID3DXMesh::Changed() {
   const DWORD faces = GetNumFaces();
   attributes.resize(faces, 0);
   ranges.clear();
-  for (DWORD f = 0; f < faces; ++f) {
-    if (ranges.empty() || ranges.back().AttribId != attributes[f])
-      ranges.push_back({attributes[f], f, 0, 0xFFFFFFFFu, 0});
-    D3DXATTRIBUTERANGE& r = ranges.back();
-    ++r.FaceCount;
-    for (int k = 0; k < 3; ++k) {
-      const uint32_t v = indices[size_t{f} * 3 + k];
-      const DWORD last = r.VertexCount == 0 ? v : std::max<DWORD>(r.VertexStart + r.VertexCount - 1, v);
-      r.VertexStart = std::min<DWORD>(r.VertexStart, v);
-      r.VertexCount = last - r.VertexStart + 1;
+  for (DWORD f = 0; f < faces;) {
+    const DWORD id = attributes[f], start = f;
+    while (f < faces && attributes[f] == id) ++f;
+    uint32_t lo = 0xFFFFFFFFu, hi = 0;
+    for (size_t i = size_t{start} * 3; i < size_t{f} * 3; ++i) {
+      lo = std::min(lo, indices[i]);
+      hi = std::max(hi, indices[i]);
     }
+    ranges.push_back({id, start, f - start, lo, hi - lo + 1});
   }
   revision = NextMeshRevision();
 }
