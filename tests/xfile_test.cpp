@@ -573,6 +573,32 @@ Mesh quad {
   EXPECT_EQ(loaded->Uv(5), (std::vector<float>{1.0f, 1.0f}));
 }
 
+// A copy is its vertex as the frame placed it, colour and all, with its own normal placed.
+TEST(XFileMerge, ACopyUnderAFrameIsPlacedLikeItsVertex) {
+  auto loaded = LoadText(R"(
+Frame Stretched {
+ FrameTransformMatrix { 2.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,3.0,0.0,1.0;; }
+ Mesh {
+  4; 1.0;1.0;0.0;, 0.0;0.0;0.0;, 0.0;0.0;1.0;, 1.0;0.0;1.0;;
+  2; 3;0,1,2;, 3;0,2,3;;
+  MeshNormals { 2; 0.6;0.8;0.0;, 0.8;0.0;0.6;; 2; 3;0,0,0;, 3;1,0,0;; }
+  MeshVertexColors { 1; 0; 1.0;0.0;0.0;1.0;;; }
+ }
+})");
+  ASSERT_TRUE(loaded->Ok()) << loaded->reason;
+  ASSERT_EQ(loaded->mesh->GetNumVertices(), 5u);
+  EXPECT_EQ(loaded->Face(1), (std::vector<uint32_t>{4, 2, 3}));
+  ExpectNear(loaded->Position(0), {2, 4, 0});
+  ExpectNear(loaded->Position(4), {2, 4, 0});
+  EXPECT_EQ(loaded->Color(4), loaded->Color(0));
+  EXPECT_EQ(loaded->Color(4), 0xFFFF0000u);
+  // Normals scaled by (1/2, 1, 1), then normalised.
+  const float length = std::sqrt(0.3f * 0.3f + 0.8f * 0.8f);
+  ExpectNear(loaded->Normal(0), {0.3f / length, 0.8f / length, 0});
+  const float copyLength = std::sqrt(0.4f * 0.4f + 0.6f * 0.6f);
+  ExpectNear(loaded->Normal(4), {0.4f / copyLength, 0, 0.6f / copyLength});
+}
+
 TEST(XFileMerge, AVertexWithManyNormalsGetsOneCopyPerNormal) {
   // A fan around vertex 0 whose faces have the normals A, B, C and B again
   // (written with a negative zero, which is the same value).
