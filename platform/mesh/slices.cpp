@@ -48,9 +48,7 @@ class SlicePool {
 
  private:
   void StartWorkers(uint32_t wanted) {
-    // Threads beyond one per core, or beyond eight in all, would only wait their turn.
-    static const uint32_t most = std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1;
-    wanted = std::min(wanted, most);
+    wanted = std::min(wanted, SliceThreads() - 1);
     try {
       while (workers.size() < wanted) workers.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {
@@ -89,6 +87,11 @@ class SlicePool {
 };
 
 }  // namespace
+
+uint32_t SliceThreads() {
+  static const uint32_t threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  return threads;
+}
 
 void RunSlices(uint32_t slices, void (*run)(void* context, uint32_t slice), void* context) {
   Job job{run, context, slices};

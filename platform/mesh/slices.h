@@ -16,6 +16,10 @@ inline uint32_t SliceCount(uint32_t count) {
   return std::min(kMaxSlices, count / kMinSlice + 1);
 }
 
+// The most threads that take slices of one job, the calling thread included: one per
+// core, and at most eight (more would only wait their turn).
+uint32_t SliceThreads();
+
 // Runs run(context, slice) once for each slice in [0, slices) and returns when all
 // are done. The slices go to threads kept for this (starting one costs tens of
 // microseconds), and the calling thread takes its share; whatever no thread takes,

@@ -85,7 +85,7 @@ bool InflateMsZip(const uint8_t* data, size_t size, UnpackedBytes* out, std::str
   // The blocks are decoded in runs, on several threads, each run with no
   // history before it: its bytes from there are marked, and filled in once the
   // run before it is complete, on as many threads as are free.
-  const size_t threads = std::min<size_t>({std::thread::hardware_concurrency(), 8, blocks.size() / 4});
+  const size_t threads = std::min<size_t>(SliceThreads(), blocks.size() / 4);
   // Decoding takes time by the bits read more than by the bytes written.
   size_t packedTotal = 0;
   for (const BlockHeader& b : blocks) packedTotal += b.packed;
