@@ -186,18 +186,20 @@ pixels_above() {
 white_pixels() { pixels_above "$1" "$2" "$3" "$4" "$5" 85; }
 lit_pixels() { pixels_above "$1" "$2" "$3" "$4" "$5" 8; }
 
-# Pixels that differ between shots A and B inside a rectangle.
+# Pixels that differ between shots A and B inside a rectangle; with "text", only
+# the white of the HUD's letters counts, not the scene drawn behind them.
 changed_pixels() {
-  local a=$1 b=$2 x=$3 y=$4 w=$5 h=$6
+  local a=$1 b=$2 x=$3 y=$4 w=$5 h=$6 only=()
+  [ "${7:-}" = text ] && only=(-colorspace Gray -threshold 85%)
   local crops="$ARTIFACTS/crops"
   mkdir -p "$crops"
-  convert "$ARTIFACTS/$a.png" -crop "${w}x${h}+${x}+${y}" +repage "$crops/a.png"
-  convert "$ARTIFACTS/$b.png" -crop "${w}x${h}+${x}+${y}" +repage "$crops/b.png"
+  convert "$ARTIFACTS/$a.png" -crop "${w}x${h}+${x}+${y}" +repage "${only[@]}" "$crops/a.png"
+  convert "$ARTIFACTS/$b.png" -crop "${w}x${h}+${x}+${y}" +repage "${only[@]}" "$crops/b.png"
   compare -metric AE -fuzz 6% "$crops/a.png" "$crops/b.png" null: 2>&1 | awk '{printf "%d\n", $1}' || true
 }
 
 # HUD line K of two shots, and of one.
-line_changes() { changed_pixels "$1" "$2" 0 $((15 * ($3 - 1) + 1)) 200 15; }
+line_changes() { changed_pixels "$1" "$2" 0 $((15 * ($3 - 1) + 1)) 200 15 text; }
 line_white() { white_pixels "$1" 0 $((15 * ($2 - 1) + 1)) 200 15; }
 
 # True while the program runs.

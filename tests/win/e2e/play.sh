@@ -26,15 +26,18 @@ pixels_above() {
   convert "$ARTIFACTS/$1.png" -crop "${4}x${5}+${2}+${3}" +repage -colorspace Gray -threshold "${6}%" \
     -format "%[fx:round(mean*w*h)]" info:
 }
+# With "text", only the white of the HUD's letters counts, not the scene behind them.
 changed_pixels() {
-  convert "$ARTIFACTS/$1.png" -crop "${5}x${6}+${3}+${4}" +repage "$ARTIFACTS/a.png"
-  convert "$ARTIFACTS/$2.png" -crop "${5}x${6}+${3}+${4}" +repage "$ARTIFACTS/b.png"
+  local only=()
+  [ "${7:-}" = text ] && only=(-colorspace Gray -threshold 85%)
+  convert "$ARTIFACTS/$1.png" -crop "${5}x${6}+${3}+${4}" +repage "${only[@]}" "$ARTIFACTS/a.png"
+  convert "$ARTIFACTS/$2.png" -crop "${5}x${6}+${3}+${4}" +repage "${only[@]}" "$ARTIFACTS/b.png"
   compare -metric AE -fuzz 6% "$ARTIFACTS/a.png" "$ARTIFACTS/b.png" null: 2>&1 | awk '{printf "%d\n", $1}' || true
 }
 # HUD line K (1 to 12) in the client area, and the scene right of the HUD column.
 line_top() { echo $(((15 * ($1 - 1) * 453) / 600)); }
 line_white() { pixels_above "$1" 0 "$(line_top "$2")" 160 11 85; }
-line_changes() { changed_pixels "$1" "$2" 0 "$(line_top "$3")" 160 11; }
+line_changes() { changed_pixels "$1" "$2" 0 "$(line_top "$3")" 160 11 text; }
 scene_lit() { pixels_above "$1" 165 0 467 453 8; }
 scene_changes() { changed_pixels "$1" "$2" 165 0 467 453; }
 hold() {
