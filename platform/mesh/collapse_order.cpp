@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory_resource>
 #include <utility>
 
 #include "platform/contract.h"
@@ -126,6 +127,7 @@ struct Face {
 // Keys live in the heap itself so that sifting touches no other memory.
 class PositionHeap {
  public:
+  explicit PositionHeap(std::pmr::memory_resource* memory) : heap(memory), slot(memory) {}
   void Reset(size_t positions) {
     slot.assign(positions, kNone);
     heap.clear();
@@ -203,8 +205,8 @@ class PositionHeap {
     Place(i, e);
   }
 
-  std::vector<Entry> heap;  // four children per node
-  std::vector<uint32_t> slot;
+  std::pmr::vector<Entry> heap;  // four children per node
+  std::pmr::vector<uint32_t> slot;
 };
 
 // Handing slices to other threads, and their spinning after, costs more than these passes
@@ -235,7 +237,7 @@ uint32_t Mix(uint64_t key) {
 
 class Simplifier {
  public:
-  Simplifier(const CollapseInput& in, CollapseOrder* out) : in(in), out(out) {}
+  Simplifier(const CollapseInput& in, CollapseOrder* out) : in(in), out(out), workspace(WorkspaceBytes(in)) {}
 
   void Run() {
     MergePositions();
@@ -389,12 +391,11 @@ class Simplifier {
       pass.swap(order);
     }
     std::vector<uint32_t> renumber(count);
-    std::vector<Vec3> sorted(count);
+    const std::vector<Vec3> unsorted(point.begin(), point.end());
     for (uint32_t i = 0; i < count; ++i) {
       renumber[pass[i]] = i;
-      sorted[i] = point[pass[i]];
+      point[i] = unsorted[pass[i]];
     }
-    point.swap(sorted);
     for (uint32_t& p : vertexPos) p = renumber[p];
   }
 
@@ -838,24 +839,38 @@ class Simplifier {
     orphans.clear();
   }
 
+  // Room for every array that lives through the whole order, from what each takes at most
+  // per vertex and per face: one block taken and given back whole. As dozens of arrays
+  // that came and went, the allocator handed their pages back to the system after each
+  // order, and the next order faulted them all in again.
+  static size_t WorkspaceBytes(const CollapseInput& in) {
+    constexpr size_t kPerVertex = 7 * sizeof(uint32_t);
+    constexpr size_t kPerPosition = sizeof(Position) + sizeof(Vec3) + sizeof(Quadric) + 4 * sizeof(uint32_t);
+    // Corner blocks are at most twice the corners, and twice that is reserved.
+    constexpr size_t kPerFace = sizeof(Face) + sizeof(uint32_t) + 12 * sizeof(uint32_t);
+    return 4096 + size_t{in.vertexCount} * (kPerVertex + kPerPosition) + size_t{in.faceCount} * kPerFace;
+  }
+
   const CollapseInput& in;
   CollapseOrder* out;
+  std::pmr::monotonic_buffer_resource workspace;  // the arrays below but the short lists
 
-  std::vector<Position> positions;
-  std::vector<Vec3> point;                     // per position, in the unit cube
-  std::vector<Quadric> quadric;                // per position
-  std::vector<uint32_t> vertexPos, ownNumber;  // per vertex of the caller: its position, our number
-  std::vector<uint32_t> vertexOf;              // per vertex of ours: the caller's number
-  std::vector<uint32_t> wedgeStart;            // per position: its first vertex; one more at the end
-  std::vector<uint32_t> removed, target;       // in our numbers
-  std::vector<Face> faces;
-  std::vector<uint32_t> cornerPool;  // the corner blocks of all positions
+  std::pmr::vector<Position> positions{&workspace};
+  std::pmr::vector<Vec3> point{&workspace};       // per position, in the unit cube
+  std::pmr::vector<Quadric> quadric{&workspace};  // per position
+  std::pmr::vector<uint32_t> vertexPos{&workspace},
+      ownNumber{&workspace};                          // per vertex of the caller: its position, our number
+  std::pmr::vector<uint32_t> vertexOf{&workspace};    // per vertex of ours: the caller's number
+  std::pmr::vector<uint32_t> wedgeStart{&workspace};  // per position: its first vertex; one more at the end
+  std::pmr::vector<uint32_t> removed{&workspace}, target{&workspace};  // in our numbers
+  std::pmr::vector<Face> faces{&workspace};
+  std::pmr::vector<uint32_t> cornerPool{&workspace};  // the corner blocks of all positions
   uint32_t freeBlocks[32];
-  std::vector<uint32_t> faceInput;  // per face: its index in the input
-  PositionHeap heap;
+  std::pmr::vector<uint32_t> faceInput{&workspace};  // per face: its index in the input
+  PositionHeap heap{&workspace};
 
   uint32_t stampNow = 0;
-  std::vector<uint32_t> probe, probeStamp;  // per vertex: the vertex at q it would follow
+  std::pmr::vector<uint32_t> probe{&workspace}, probeStamp{&workspace};  // per vertex: the vertex at q it would follow
   uint32_t probeNow = 0;
   std::vector<std::pair<double, uint32_t>> candidates;
   std::vector<uint32_t> neighbours, orphans, pool;
