@@ -1,10 +1,13 @@
 // Progressive meshes and ray tests on real models: generating the whole progressive mesh
-// beside meshoptimizer's single simplification of the same mesh to its smallest level,
+// beside meshoptimizer's single simplification of the same mesh to its smallest level
+// (apart, and in turn for their ratio),
 // the detail changes of one arrow-key press, and the ray test that bolts make.
 #include <benchmark/benchmark.h>
 #include <meshoptimizer.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -71,6 +74,45 @@ void MeshoptSimplify(benchmark::State& state, const char* relative) {
 }
 BENCHMARK_CAPTURE(MeshoptSimplify, skullocc, kSkull)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MeshoptSimplify, knot, kKnot)->Unit(benchmark::kMillisecond);
+
+// The two above in turn, each pair on the same machine at the same moment: on a shared
+// machine whose speed swings from minute to minute, their ratio from runs minutes apart
+// says little. Reports the median of the pairs' ratios; the time is ours alone.
+void PMeshAgainstMeshopt(benchmark::State& state, const char* relative) {
+  ID3DXMesh* mesh = Model(relative);
+  if (mesh == nullptr) return state.SkipWithError("the .x corpus is absent");
+  std::vector<unsigned int> out(mesh->indices.size());
+  std::vector<double> ratios;
+  auto ours = [&] {
+    ID3DXPMesh* pmesh = nullptr;
+    D3DXGeneratePMesh(mesh, nullptr, nullptr, nullptr, 1, D3DXMESHSIMP_VERTEX, &pmesh);
+    benchmark::DoNotOptimize(pmesh);
+    pmesh->Release();
+  };
+  auto theirs = [&] {
+    meshopt_simplify(out.data(), mesh->indices.data(), mesh->indices.size(),
+                     reinterpret_cast<const float*>(mesh->vertexData.data()), mesh->GetNumVertices(), 32, 0, FLT_MAX);
+    benchmark::DoNotOptimize(out.data());
+  };
+  using Clock = std::chrono::steady_clock;
+  auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
+  for (auto _ : state) {
+    // Whichever runs second finds the caches as the first left them: take turns.
+    const bool oursFirst = ratios.size() % 2 == 0;
+    const Clock::time_point t0 = Clock::now();
+    oursFirst ? ours() : theirs();
+    const Clock::time_point t1 = Clock::now();
+    oursFirst ? theirs() : ours();
+    const Clock::time_point t2 = Clock::now();
+    const double first = seconds(t0, t1), second = seconds(t1, t2);
+    state.SetIterationTime(oursFirst ? first : second);
+    ratios.push_back(oursFirst ? first / second : second / first);
+  }
+  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+  state.counters["ours_over_meshopt"] = ratios[ratios.size() / 2];
+}
+BENCHMARK_CAPTURE(PMeshAgainstMeshopt, skullocc, kSkull)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PMeshAgainstMeshopt, knot, kKnot)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 ID3DXPMesh* KnotPMesh() {
   static ID3DXPMesh* pmesh = [] {

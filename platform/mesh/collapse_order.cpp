@@ -516,25 +516,44 @@ class Simplifier {
   }
 
   void BuildQuadrics() {
-    // Face planes, weighted by area.
-    std::vector<Vec3> normal(in.faceCount);  // unit length, zero for faces without area
+    // Face planes, weighted by area. Each position adds the planes of its faces in the
+    // order of the faces (its corner block still has them so), which sums the same terms
+    // in the same order as one pass over the faces would, on as many threads as there are.
+    std::vector<Vec3> normal(in.faceCount);    // unit length, zero for faces without area
+    std::vector<double> length(in.faceCount);  // of the cross product; zero for faces without area
+    auto cross = [&](const Face& face) {
+      const Vec3& a = point[face.at[0]];
+      return Cross(point[face.at[1]] - a, point[face.at[2]] - a);
+    };
+    InSlicesWhenLarge(in.faceCount, [&](uint32_t begin, uint32_t end, uint32_t) {
+      for (uint32_t f = begin; f < end; ++f) {
+        if (Dead(faces[f])) continue;
+        const Vec3 n = cross(faces[f]);
+        const double len = std::sqrt(Dot(n, n));
+        if (!(len > 0) || !std::isfinite(len)) continue;
+        length[f] = len;
+        normal[f] = Vec3(static_cast<float>(n.x / len), static_cast<float>(n.y / len), static_cast<float>(n.z / len));
+      }
+    });
     double areaSum = 0;
     uint32_t areaCount = 0;
-    for (uint32_t f = 0; f < in.faceCount; ++f) {
-      const Face& face = faces[f];
-      if (Dead(face)) continue;
-      const Vec3 &a = point[face.at[0]], &b = point[face.at[1]], &c = point[face.at[2]];
-      const Vec3 n = Cross(b - a, c - a);
-      const double len = std::sqrt(Dot(n, n));
-      if (!(len > 0) || !std::isfinite(len)) continue;
-      const double nx = n.x / len, ny = n.y / len, nz = n.z / len;
-      normal[f] = Vec3(static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz));
-      const double d = -(nx * a.x + ny * a.y + nz * a.z);
-      for (uint32_t k = 0; k < 3; ++k) quadric[face.at[k]].AddPlane(nx, ny, nz, d, len * 0.5);
-      areaSum += len * 0.5;
-      ++areaCount;
-    }
+    for (const double len : length)
+      if (len > 0) areaSum += len * 0.5, ++areaCount;
     const double lengthWeight = kLengthWeight * (areaCount ? areaSum / areaCount : 1.0);
+    InSlicesWhenLarge(static_cast<uint32_t>(positions.size()), [&](uint32_t begin, uint32_t end, uint32_t) {
+      for (uint32_t p = begin; p < end; ++p) {
+        const uint32_t* block = cornerPool.data() + positions[p].cornerBegin;
+        for (uint32_t i = 0; i < positions[p].liveFaces; ++i) {
+          const uint32_t f = FaceOf(block[i]);
+          const double len = length[f];
+          if (len == 0) continue;
+          const Vec3 n = cross(faces[f]);
+          const double nx = n.x / len, ny = n.y / len, nz = n.z / len;
+          const Vec3& a = point[faces[f].at[0]];
+          quadric[p].AddPlane(nx, ny, nz, -(nx * a.x + ny * a.y + nz * a.z), len * 0.5);
+        }
+      }
+    });
 
     // Seams: each face edge is looked at from the position it leaves, among that position's
     // faces, which hold every face of the edge. A seam is a border, an edge between materials
