@@ -791,9 +791,10 @@ TEST(XFileMerge, BinaryWithDoubleFloatsMatchesText) {
 // Decimals take a short way through the reader; every one must come out as
 // from_chars reads it, to the bit.
 TEST(FormatVectors, TextDecimalsReadAsFromCharsReadsThem) {
-  std::vector<std::string> numbers = {"0.5",       "-.5",       "5.",         "-0.0",       "16777216",   "16777217",
-                                      "16777.219", "0.1677722", "-1.6777215", "0.00000001", "123456789.", "1.5e-3",
-                                      "0.684363",  "999999999", "0.3",        "-7"};
+  std::vector<std::string> numbers = {"0.5",        "-.5",       "5.",        "-0.0",       "16777216",
+                                      "16777217",   "16777.219", "0.1677722", "-1.6777215", "0.00000001",
+                                      "123456789.", "1.5e-3",    "0.684363",  "999999999",  "0.3",
+                                      "-7",         "+0.25",     "+7",        "1234567890", "1.234567891"};
   std::mt19937 random(7);
   for (int i = 0; i < 3000; ++i) {
     std::string digits = std::to_string(random() % 1000000000u);
@@ -815,7 +816,8 @@ TEST(FormatVectors, TextDecimalsReadAsFromCharsReadsThem) {
   ASSERT_EQ(values.size(), numbers.size() + 1);
   for (size_t i = 0; i < numbers.size(); ++i) {
     float expected = 0;
-    std::from_chars(numbers[i].data(), numbers[i].data() + numbers[i].size(), expected);
+    const bool plus = numbers[i][0] == '+';  // which from_chars does not take
+    std::from_chars(numbers[i].data() + plus, numbers[i].data() + numbers[i].size(), expected);
     const float got = static_cast<float>(values[i + 1]);
     uint32_t a, b;
     std::memcpy(&a, &got, 4);

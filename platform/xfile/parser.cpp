@@ -64,6 +64,8 @@ bool IsSeparator(const XToken& t) { return t.kind == XTokenKind::kSemicolon || t
 bool IsIntegerType(XPrimitive p) { return p != XPrimitive::kFloat && p != XPrimitive::kDouble; }
 
 // The value of a text number token as a member of `type`; false when it does not fit.
+constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
 inline bool ConvertTextNumber(XPrimitive type, std::string_view text, double* value) {
   const char* begin = text.data();
   const char* end = begin + text.size();
@@ -94,7 +96,6 @@ inline bool ConvertTextNumber(XPrimitive type, std::string_view text, double* va
         digits = digits * 10 + static_cast<uint32_t>(*c++ - '0'), ++count, ++after;
     }
     if (c == end && count > 0 && count <= 9 && digits <= (1u << 24)) {
-      static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
       const float v = static_cast<float>(digits) / kTens[after];
       *value = negative ? -v : v;
       return true;
@@ -122,6 +123,12 @@ bool IsSignedType(XPrimitive p) { return p == XPrimitive::kSdword || p == XPrimi
 inline bool ConvertTextNumber(XPrimitive type, const XTextNumber& number, double* value) {
   if (number.plain && IsIntegerType(type)) {
     *value = number.value;
+    return true;
+  }
+  if (number.decimal && type == XPrimitive::kFloat && number.value <= (1u << 24)) {
+    // As the plain decimals of the text below, from the digits the run already read.
+    const float v = static_cast<float>(number.value) / kTens[number.after];
+    *value = number.text[0] == '-' ? -v : v;
     return true;
   }
   return ConvertTextNumber(type, number.text, value);

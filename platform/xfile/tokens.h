@@ -61,6 +61,10 @@ struct XTextNumber {
   std::string_view text;
   bool fraction = false;  // a point or an exponent
   bool plain = false;     // at most nine digits and nothing else: `value` holds them
+  // At most nine digits, with a sign or a point or both and no exponent: `value` holds
+  // the digits as one number, `after` of them after the point.
+  bool decimal = false;
+  uint8_t after = 0;
   uint32_t value = 0;
 };
 
@@ -130,42 +134,51 @@ uint64_t XTokenStream::TextNumberRun(uint64_t count, Take&& take) {
   using xtext::IsSpace;
   size_t p = ahead.offset;
   uint64_t done = 0;
+  // The digits from e on, added to *value (which wraps past nine of them); moves e past
+  // them and returns how many there were.
+  auto readDigits = [&](size_t& e, uint32_t& value) {
+    size_t count = 0;
+    for (;;) {
+      size_t n = 0;
+      if (size - e >= 8) {
+        // Where the digits end, eight characters at once: a character is not one
+        // when, less '0', it is 10 or more.
+        uint64_t eight;
+        std::memcpy(&eight, data + e, 8);
+        if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) eight = __builtin_bswap64(eight);
+        const uint64_t x = eight ^ 0x3030303030303030ull;
+        const uint64_t others = ((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
+        n = others ? static_cast<size_t>(__builtin_ctzll(others)) / 8 : 8;
+      } else {
+        while (e + n < size && IsDigit(data[e + n])) ++n;
+      }
+      for (size_t i = 0; i < n; ++i) value = value * 10 + (data[e + i] - '0');
+      e += n, count += n;
+      if (n < 8) return count;
+    }
+  };
   while (done < count) {
     // The number, scanned as ReadText scans it.
     const size_t begin = p;
     size_t e = p;
     if (e < size && (data[e] == '-' || data[e] == '+')) ++e;
-    size_t digits = 0;
-    bool fraction = false;
-    uint32_t whole = 0;
-    if (size - e >= 8) {
-      // Where the digits end, eight characters at once: a character is not one
-      // when, less '0', it is 10 or more.
-      uint64_t eight;
-      std::memcpy(&eight, data + e, 8);
-      if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) eight = __builtin_bswap64(eight);
-      const uint64_t x = eight ^ 0x3030303030303030ull;
-      const uint64_t others = ((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
-      const size_t n = others ? static_cast<size_t>(__builtin_ctzll(others)) / 8 : 8;
-      for (size_t i = 0; i < n; ++i) whole = whole * 10 + (data[e + i] - '0');
-      e += n, digits += n;
-      if (n == 8)
-        while (e < size && IsDigit(data[e])) whole = whole * 10 + (data[e++] - '0'), ++digits;
-    } else {
-      while (e < size && IsDigit(data[e])) whole = whole * 10 + (data[e++] - '0'), ++digits;
-    }
+    uint32_t value = 0;
+    size_t digits = readDigits(e, value);
     const bool plain = e == begin + digits && digits <= 9;
+    bool fraction = false, exponent = false;
+    size_t after = 0;
     if (e < size && data[e] == '.') {
       fraction = true;
       ++e;
-      while (e < size && IsDigit(data[e])) ++e, ++digits;
+      after = readDigits(e, value);
+      digits += after;
     }
     if (digits == 0) break;
     if (e < size && (data[e] == 'e' || data[e] == 'E')) {
       size_t x = e + 1;
       if (x < size && (data[x] == '-' || data[x] == '+')) ++x;
       if (x < size && IsDigit(data[x])) {
-        fraction = true;
+        fraction = exponent = true;
         while (x < size && IsDigit(data[x])) ++x;
         e = x;
       }
@@ -188,7 +201,8 @@ uint64_t XTokenStream::TextNumberRun(uint64_t count, Take&& take) {
     if (!any || doubleComma) break;
     if (s < size && (data[s] == '#' || data[s] == '/')) break;  // a comment: the tokens see to it
     const std::string_view text(reinterpret_cast<const char*>(data + begin), e - begin);
-    if (!take(XTextNumber{text, fraction, plain && !fraction, whole})) break;
+    const bool decimal = !exponent && digits <= 9;
+    if (!take(XTextNumber{text, fraction, plain && !fraction, decimal, static_cast<uint8_t>(after), value})) break;
     ++done;
     p = s;
   }
