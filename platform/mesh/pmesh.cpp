@@ -201,14 +201,24 @@ HRESULT D3DXGeneratePMesh(ID3DXMesh* mesh, const DWORD* /*adjacency*/, const voi
     if (v != order.survivor) impl->collapseTo[place[v]] = place[order.target[v]];
   }
 
+  // Attribute groups in id order; an id whose faces are all left out gets none.
+  std::vector<DWORD> ids;
+  for (uint32_t f = 0; f < faceCount; ++f)
+    if (ids.empty() || ids.back() != mesh->attributes[f]) ids.push_back(mesh->attributes[f]);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+
   // Faces that repeat a vertex draw nothing at any detail and are left out. The need of
-  // each face walks its corners' collapse chains, on several threads.
-  std::vector<uint32_t> need(faceCount);
+  // each face walks its corners' collapse chains; that, its corners as placed and its
+  // group are found on several threads.
+  std::vector<uint32_t> need(faceCount), corners(size_t{faceCount} * 3), group(faceCount);
   InSlices(faceCount, [&](uint32_t from, uint32_t to, uint32_t) {
     for (uint32_t f = from; f < to; ++f) {
       const uint32_t a = place[mesh->indices[3 * f]], b = place[mesh->indices[3 * f + 1]],
                      c = place[mesh->indices[3 * f + 2]];
+      corners[3 * size_t{f}] = a, corners[3 * size_t{f} + 1] = b, corners[3 * size_t{f} + 2] = c;
       need[f] = a == b || b == c || a == c ? kNoNeed : NeededVertices(a, b, c, impl->collapseTo);
+      group[f] = static_cast<uint32_t>(std::lower_bound(ids.begin(), ids.end(), mesh->attributes[f]) - ids.begin());
     }
   });
   // By attribute, then by need, keeping the input order among equals: two counting sorts.
@@ -222,18 +232,8 @@ HRESULT D3DXGeneratePMesh(ID3DXMesh* mesh, const DWORD* /*adjacency*/, const voi
     for (uint32_t f = 0; f < faceCount; ++f)
       if (need[f] != kNoNeed) byNeed[start[need[f]]++] = f;
   }
-  std::vector<DWORD> ids;
-  for (const uint32_t f : byNeed)
-    if (ids.empty() || ids.back() != mesh->attributes[f]) ids.push_back(mesh->attributes[f]);
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  std::vector<uint32_t> rank(byNeed.size());
   std::vector<uint32_t> first(ids.size() + 1, 0);
-  for (size_t i = 0; i < byNeed.size(); ++i) {
-    const DWORD attribute = mesh->attributes[byNeed[i]];
-    rank[i] = static_cast<uint32_t>(std::lower_bound(ids.begin(), ids.end(), attribute) - ids.begin());
-    ++first[rank[i] + 1];
-  }
+  for (const uint32_t f : byNeed) ++first[group[f] + 1];
   for (size_t r = 1; r < first.size(); ++r) first[r] += first[r - 1];
   for (size_t r = 0; r < ids.size(); ++r)
     if (first[r + 1] > first[r]) impl->groups.push_back({ids[r], first[r], first[r + 1] - first[r], 0, 0});
@@ -242,9 +242,9 @@ HRESULT D3DXGeneratePMesh(ID3DXMesh* mesh, const DWORD* /*adjacency*/, const voi
   impl->faceCorners.resize(kept * 3);
   impl->faceNeed.resize(kept);
   impl->facesAt.assign(size_t{vertexCount} + 1, 0);
-  for (size_t i = 0; i < kept; ++i) {
-    const uint32_t f = byNeed[i], to = first[rank[i]]++;
-    for (uint32_t k = 0; k < 3; ++k) impl->faceCorners[size_t{to} * 3 + k] = place[mesh->indices[3 * f + k]];
+  for (const uint32_t f : byNeed) {
+    const uint32_t to = first[group[f]]++;
+    std::copy_n(corners.begin() + 3 * size_t{f}, 3, impl->faceCorners.begin() + 3 * size_t{to});
     impl->faceNeed[to] = need[f];
     ++impl->facesAt[std::min<uint32_t>(need[f], vertexCount)];
   }
