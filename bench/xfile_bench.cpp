@@ -1,9 +1,12 @@
 // Loading real models (a large text mesh and two MSZip-compressed ones) beside
-// Assimp reading the same files in the same run, with the most heap each holds.
+// Assimp reading the same files in the same run, with the most heap each holds, and
+// the three loads in turn for their ratios.
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <assimp/Importer.hpp>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -92,6 +95,45 @@ void AssimpReadFile(benchmark::State& state, const char* relative) {
                           static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 
+// The three above in turn, each round on the same machine at the same moment: on a shared
+// machine whose speed swings from minute to minute, ratios of runs minutes apart say
+// little. Reports the medians of the rounds' ratios (Assimp's time over ours); the time
+// is our whole load's.
+void AgainstAssimp(benchmark::State& state, const char* relative) {
+  const std::string path = CorpusPath(relative);
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty()) return state.SkipWithError("the .x corpus is absent");
+  Assimp::Importer importer;
+  DWORD faces = 0;
+  bool loaded = true;
+  using Clock = std::chrono::steady_clock;
+  auto seconds = [](auto&& run) {
+    const Clock::time_point start = Clock::now();
+    run();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  std::vector<double> whole, reader;
+  for (auto _ : state) {
+    const double assimp = seconds([&] {
+      loaded &= importer.ReadFile(path, 0) != nullptr;
+      importer.FreeScene();
+    });
+    const double game = seconds([&] { loaded &= LoadAsTheGame(path, &faces); });
+    const double parse = seconds([&] { loaded &= ParseBytes(bytes); });
+    state.SetIterationTime(game);
+    whole.push_back(assimp / game);
+    reader.push_back(assimp / parse);
+  }
+  if (!loaded) return state.SkipWithError("a load failed");
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["whole_speedup"] = median(whole);
+  state.counters["reader_speedup"] = median(reader);
+}
+
 constexpr const char* kKnot = "dxsdk-legacy/Media/misc/knot.x";
 constexpr const char* kSkull = "dxsdk-legacy/Media/misc/skullocc.x";
 constexpr const char* kCar = "dxsdk-legacy/Direct3D/EffectParam/car2.x";
@@ -105,5 +147,8 @@ BENCHMARK_CAPTURE(ParseModelBytes, car2_compressed, kCar)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(AssimpReadFile, skullocc_compressed, kSkull)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadModelFile, skullocc_compressed, kSkull)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ParseModelBytes, skullocc_compressed, kSkull)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AgainstAssimp, knot_text, kKnot)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AgainstAssimp, car2_compressed, kCar)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AgainstAssimp, skullocc_compressed, kSkull)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

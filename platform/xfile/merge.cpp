@@ -54,14 +54,16 @@ bool ReadPolygons(Numbers* n, uint32_t indexLimit, Polygons* out) {
     // Whole faces straight from a run of the file's unsigned values.
     size_t available = 0;
     if (const uint8_t* run = n->UnsignedRun(&available)) {
-      // The run bounds the corners it can give, so room for them is room enough.
+      // Room for triangles first; the run bounds the corners it can give, so room for
+      // them all is room enough.
       size_t filled = out->corners.size();
-      out->corners.resize(filled + available);
+      out->corners.resize(filled + std::min<size_t>(available, size_t{faces - f} * 3));
       size_t used = 0;
       bool bad = false;
       for (; f < faces && used < available; ++f) {
         const uint32_t count = ReadLittleEndian32(run + 4 * used);
         if (count >= available - used) break;
+        if (filled + count > out->corners.size()) out->corners.resize(filled + available - used);
         uint32_t* to = out->corners.data() + filled;
         for (uint32_t k = 0; k < count; ++k) {
           to[k] = ReadLittleEndian32(run + 4 * (used + 1 + k));

@@ -568,6 +568,9 @@ bool Parser::ReadCountedText(uint64_t items, XNumbers* out, uint64_t* read) {
   uint64_t done = 0;
   uint64_t left = 0;  // values still due in the item being read
   bool inside = false;
+  // Room for triangles, as far as the rest of the body can hold them: growing by
+  // doubling would copy and touch twice the memory.
+  out->Reserve(static_cast<size_t>(std::min<uint64_t>(items * 4, tokens.Left() / 2)));
   tokens.TextNumberRun(UINT64_MAX, [&](const XTextNumber& number) {
     double value = 0;
     if (number.fraction || !ConvertTextNumber(XPrimitive::kDword, number, &value)) return false;
