@@ -137,6 +137,7 @@ uint64_t XTokenStream::TextNumberRun(uint64_t count, Take&& take) {
   // The digits from e on, added to *value (which wraps past nine of them); moves e past
   // them and returns how many there were.
   auto readDigits = [&](size_t& e, uint32_t& value) {
+    static constexpr uint32_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
     size_t count = 0;
     for (;;) {
       size_t n = 0;
@@ -149,10 +150,19 @@ uint64_t XTokenStream::TextNumberRun(uint64_t count, Take&& take) {
         const uint64_t x = eight ^ 0x3030303030303030ull;
         const uint64_t others = ((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
         n = others ? static_cast<size_t>(__builtin_ctzll(others)) / 8 : 8;
+        if (n > 0) {
+          // The n digits as one number, also eight at once: shifted up behind leading
+          // zeros, then pairs, fours and eights of digits joined.
+          uint64_t d = x << (8 * (8 - n));
+          d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFull;
+          d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFull;
+          d = (d * 10000 + (d >> 32)) & 0xFFFFFFFFull;
+          value = value * kPowers[n] + static_cast<uint32_t>(d);
+        }
       } else {
         while (e + n < size && IsDigit(data[e + n])) ++n;
+        for (size_t i = 0; i < n; ++i) value = value * 10 + (data[e + i] - '0');
       }
-      for (size_t i = 0; i < n; ++i) value = value * 10 + (data[e + i] - '0');
       e += n, count += n;
       if (n < 8) return count;
     }
