@@ -196,18 +196,23 @@ uint64_t XTokenStream::TextNumberRun(uint64_t count, Take&& take) {
     // Its separators, with the blanks between them.
     size_t s = e;
     bool any = false, lastComma = false, doubleComma = false;
-    for (;;) {
-      while (s < size && IsSpace(data[s])) ++s;
-      if (s >= size || !(xtext::kClasses.of[data[s]] & xtext::kSeparator)) break;
-      const bool comma = data[s] == ',';
-      if (comma && lastComma) {
-        doubleComma = true;
-        break;
+    // Mostly one separator and the next number right after it.
+    if (s + 1 < size && (xtext::kClasses.of[data[s]] & xtext::kSeparator) &&
+        !(xtext::kClasses.of[data[s + 1]] & (xtext::kSpace | xtext::kSeparator)))
+      any = true, ++s;
+    else
+      for (;;) {
+        while (s < size && IsSpace(data[s])) ++s;
+        if (s >= size || !(xtext::kClasses.of[data[s]] & xtext::kSeparator)) break;
+        const bool comma = data[s] == ',';
+        if (comma && lastComma) {
+          doubleComma = true;
+          break;
+        }
+        lastComma = comma;
+        any = true;
+        ++s;
       }
-      lastComma = comma;
-      any = true;
-      ++s;
-    }
     if (!any || doubleComma) break;
     if (s < size && (data[s] == '#' || data[s] == '/')) break;  // a comment: the tokens see to it
     const std::string_view text(reinterpret_cast<const char*>(data + begin), e - begin);
