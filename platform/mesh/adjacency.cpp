@@ -225,32 +225,37 @@ void AdjacencyInSlices(const ID3DXMesh& mesh, const FvfLayout& layout, uint32_t 
     for (uint32_t slice = 0; slice < faceSlices; ++slice) total += std::exchange(at[slice][r], total);
     rangeStart[r + 1] = total;
   }
-  struct Binned {
-    uint32_t lower, upper, slot;
-  };
-  auto binned = Unset<Binned>(rangeStart[ranges]);
+  // Only the slots are binned: their vertices are looked up again where they are used,
+  // which costs less than writing and reading three times the memory.
+  auto binned = Unset<uint32_t>(rangeStart[ranges]);
   ForEachSlice(faceSlices, [&](uint32_t slice) {
     uint32_t next[kMaxSlices];
     std::copy_n(at[slice], ranges, next);
-    forEachEdge(sliceOf.Begin(slice), sliceOf.Begin(slice + 1), [&](uint32_t lower, uint32_t upper, uint32_t slot) {
-      binned[next[rangeOf.Of(lower)]++] = {lower, upper, slot};
-    });
+    forEachEdge(sliceOf.Begin(slice), sliceOf.Begin(slice + 1),
+                [&](uint32_t lower, uint32_t, uint32_t slot) { binned[next[rangeOf.Of(lower)]++] = slot; });
   });
+  auto ends = [&](uint32_t slot) {
+    const uint32_t a = rep[indices[slot]], b = rep[indices[NextCorner(slot)]];
+    return std::pair{std::min(a, b), std::max(a, b)};
+  };
 
   auto edges = Unset<HalfEdge>(rangeStart[ranges]);
   auto starts = Unset<uint32_t>(size_t{vertexCount} + 2 * ranges);
   auto reversed = [&](uint32_t slot) { return rep[indices[slot]] > rep[indices[NextCorner(slot)]]; };
   ForEachSlice(ranges, [&](uint32_t r) {
     const uint32_t first = rangeOf.Begin(r), width = rangeOf.Begin(r + 1) - first;
-    const Binned* const from = binned.get() + rangeStart[r];
-    const Binned* const to = binned.get() + rangeStart[r + 1];
+    const uint32_t* const from = binned.get() + rangeStart[r];
+    const uint32_t* const to = binned.get() + rangeStart[r + 1];
     HalfEdge* const mine = edges.get() + rangeStart[r];
     // start[v - first + 1] is where v's bucket begins, once the scatter below is done.
     uint32_t* const start = starts.get() + first + 2 * r;
     std::fill_n(start, size_t{width} + 2, 0u);
-    for (const Binned* e = from; e < to; ++e) ++start[e->lower - first + 2];
+    for (const uint32_t* slot = from; slot < to; ++slot) ++start[ends(*slot).first - first + 2];
     for (uint32_t i = 2; i < width + 2; ++i) start[i] += start[i - 1];
-    for (const Binned* e = from; e < to; ++e) mine[start[e->lower - first + 1]++] = uint64_t{e->upper} << 32 | e->slot;
+    for (const uint32_t* slot = from; slot < to; ++slot) {
+      const auto [lower, upper] = ends(*slot);
+      mine[start[lower - first + 1]++] = uint64_t{upper} << 32 | *slot;
+    }
     for (uint32_t v = 0; v < width; ++v) PairBucket(mine + start[v], mine + start[v + 1], out, reversed);
   });
 }
