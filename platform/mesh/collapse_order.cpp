@@ -595,7 +595,7 @@ class Simplifier {
           if (count <= 64) {
             uint64_t sharing = 0;
             for (uint32_t j = 0; j < count; ++j)
-              sharing |= static_cast<uint64_t>((around[j].next == b) | (around[j].prev == b)) << j;
+              sharing |= (uint64_t{around[j].next == b} | uint64_t{around[j].prev == b}) << j;
             sharing &= ~(uint64_t{1} << i);
             for (; sharing != 0; sharing &= sharing - 1) compare(around[std::countr_zero(sharing)]);
           } else {
