@@ -150,7 +150,9 @@ uint64_t XTokenStream::TextNumberRun(uint64_t count, Take&& take) {
         const uint64_t x = eight ^ 0x3030303030303030ull;
         const uint64_t others = ((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
         n = others ? static_cast<size_t>(__builtin_ctzll(others)) / 8 : 8;
-        if (n > 0) {
+        if (n <= 2) {  // one or two digits go quicker one by one
+          for (size_t i = 0; i < n; ++i) value = value * 10 + (data[e + i] - '0');
+        } else {
           // The n digits as one number, also eight at once: shifted up behind leading
           // zeros, then pairs, fours and eights of digits joined.
           uint64_t d = x << (8 * (8 - n));
