@@ -546,6 +546,21 @@ Mesh coloured {
   EXPECT_EQ(loaded->mesh->attributes, (std::vector<DWORD>{0, 1}));
 }
 
+// Room for triangles is made first; polygons with more corners than that room holds
+// still come out whole, fanned from their first corner.
+TEST(XFileMerge, PolygonsPastTheRoomForTrianglesAreFanned) {
+  auto loaded = LoadText(R"(
+Mesh polygons {
+ 6; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 1.0;1.0;0.0;, 0.0;1.0;0.0;, 0.0;2.0;0.0;, 1.0;2.0;0.0;;
+ 3; 4;0,1,2,3;, 5;0,1,2,3,4;, 4;1,2,4,5;;
+})");
+  ASSERT_TRUE(loaded->Ok()) << loaded->reason;
+  ASSERT_EQ(loaded->mesh->GetNumFaces(), 7u);
+  const std::vector<std::vector<uint32_t>> expected = {{0, 1, 2}, {0, 2, 3}, {0, 1, 2}, {0, 2, 3},
+                                                       {0, 3, 4}, {1, 2, 4}, {1, 4, 5}};
+  for (uint32_t f = 0; f < 7; ++f) EXPECT_EQ(loaded->Face(f), expected[f]) << "triangle " << f;
+}
+
 TEST(XFileMerge, ACornerWithAnotherNormalGetsItsOwnVertex) {
   auto loaded = LoadText(R"(
 Mesh quad {
