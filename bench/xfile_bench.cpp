@@ -113,17 +113,26 @@ void AgainstAssimp(benchmark::State& state, const char* relative) {
     run();
     return std::chrono::duration<double>(Clock::now() - start).count();
   };
-  std::vector<double> whole, reader;
-  for (auto _ : state) {
-    const double assimp = seconds([&] {
+  // Each finds the caches and the heap as the one before it left them: they take turns
+  // at going first.
+  auto load = [&](int which) {
+    if (which == 0) {
       loaded &= importer.ReadFile(path, 0) != nullptr;
       importer.FreeScene();
-    });
-    const double game = seconds([&] { loaded &= LoadAsTheGame(path, &faces); });
-    const double parse = seconds([&] { loaded &= ParseBytes(bytes); });
-    state.SetIterationTime(game);
-    whole.push_back(assimp / game);
-    reader.push_back(assimp / parse);
+    } else if (which == 1) {
+      loaded &= LoadAsTheGame(path, &faces);
+    } else {
+      loaded &= ParseBytes(bytes);
+    }
+  };
+  std::vector<double> whole, reader;
+  for (auto _ : state) {
+    double time[3];  // Assimp's, ours as the game loads, our reader's
+    const int first = static_cast<int>(whole.size() % 3);
+    for (int k = 0; k < 3; ++k) time[(first + k) % 3] = seconds([&] { load((first + k) % 3); });
+    state.SetIterationTime(time[1]);
+    whole.push_back(time[0] / time[1]);
+    reader.push_back(time[0] / time[2]);
   }
   if (!loaded) return state.SkipWithError("a load failed");
   auto median = [](std::vector<double>& v) {
