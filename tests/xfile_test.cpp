@@ -803,6 +803,42 @@ TEST(XFileMerge, BinaryWithDoubleFloatsMatchesText) {
   EXPECT_EQ(fromBinary->mesh->indices, fromText->mesh->indices);
 }
 
+// The numbers' own words sit in blocks that never move: values added one at a time run on
+// past a block's end, and lists in place, doubles and a reserve in between keep the order.
+TEST(FormatVectors, NumbersKeepTheirOrderAcrossTheirBlocks) {
+  XNumbers numbers;
+  std::vector<double> expected;
+  const uint8_t list[8] = {7, 0, 0, 0, 9, 0, 0, 0};  // 7 and 9, in place
+  for (uint32_t i = 0; i < 3000; ++i) {
+    if (i % 700 == 0) {
+      numbers.AddDouble(i + 0.5);
+      expected.push_back(i + 0.5);
+    }
+    if (i % 1100 == 0) {
+      numbers.AddList(list, 2, XNumberKind::kUnsigned);
+      expected.insert(expected.end(), {7, 9});
+    }
+    if (i == 1502) numbers.Reserve(5000);  // between two unsigned values
+    if (i % 3 == 0) {
+      numbers.AddSigned(-static_cast<int32_t>(i));
+      expected.push_back(-static_cast<double>(i));
+    } else {
+      numbers.AddUnsigned(i);
+      expected.push_back(i);
+    }
+  }
+  EXPECT_EQ(numbers.Size(), expected.size());
+  EXPECT_EQ(numbers.Values(), expected);
+  XNumbers::Reader reader(numbers);
+  for (const double e : expected) {
+    float f = 0;
+    ASSERT_TRUE(reader.Float(&f));
+    EXPECT_EQ(f, static_cast<float>(e));
+  }
+  float past = 0;
+  EXPECT_FALSE(reader.Float(&past));
+}
+
 // Decimals take a short way through the reader; every one must come out as
 // from_chars reads it, to the bit.
 TEST(FormatVectors, TextDecimalsReadAsFromCharsReadsThem) {

@@ -49,48 +49,58 @@ double ValueAt(const uint8_t* at, XNumberKind kind) {
 void XNumbers::AddList(const uint8_t* at, size_t count, XNumberKind kind) {
   if (count == 0) return;
   size += count;
+  wordRunOpen = false;
   if (!runs.empty()) {
     Run& last = runs.back();
-    if (last.at && last.kind == kind && last.at + last.count * XNumberWidth(kind) == at) {
+    if (!last.ours && last.kind == kind && last.at + last.count * XNumberWidth(kind) == at) {
       last.count += count;
       return;
     }
   }
-  runs.push_back({at, 0, count, kind});
+  runs.push_back({at, count, kind, false});
+}
+
+void XNumbers::Room(size_t words) {
+  if (static_cast<size_t>(blockEnd - nextWord) >= words) return;
+  lastBlockWords = std::max({words, 2 * lastBlockWords, size_t{16}});
+  blocks.push_back(std::make_unique_for_overwrite<uint32_t[]>(lastBlockWords));
+  nextWord = blocks.back().get();
+  blockEnd = nextWord + lastBlockWords;
+  wordRunOpen = false;
 }
 
 void XNumbers::StartWordRun(uint32_t littleEndian, XNumberKind kind) {
+  Room(1);
   ++size;
-  runs.push_back({nullptr, words.size(), 1, kind});
-  words.push_back(littleEndian);
+  runs.push_back({reinterpret_cast<const uint8_t*>(nextWord), 1, kind, true});
+  *nextWord++ = littleEndian;
+  wordRunOpen = true;
 }
 
 void XNumbers::AddDouble(double v) {
   uint64_t bits;
   std::memcpy(&bits, &v, 8);
+  Room(2);
   ++size;
-  const size_t word = words.size();
-  words.resize(word + 2);
-  auto* to = reinterpret_cast<uint8_t*>(words.data() + word);
+  auto* to = reinterpret_cast<uint8_t*>(nextWord);
+  if (wordRunOpen && runs.back().kind == XNumberKind::kDouble) {
+    ++runs.back().count;
+  } else {
+    runs.push_back({to, 1, XNumberKind::kDouble, true});
+  }
   WriteLittleEndian32(static_cast<uint32_t>(bits), to);
   WriteLittleEndian32(static_cast<uint32_t>(bits >> 32), to + 4);
-  if (!runs.empty() && !runs.back().at && runs.back().kind == XNumberKind::kDouble) {
-    ++runs.back().count;
-    return;
-  }
-  runs.push_back({nullptr, word, 1, XNumberKind::kDouble});
+  nextWord += 2;
+  wordRunOpen = true;
 }
 
-void XNumbers::Reserve(size_t more) {
-  const size_t wanted = words.size() + more;
-  if (wanted > words.capacity()) words.reserve(std::max(wanted, 2 * words.capacity()));
-}
+void XNumbers::Reserve(size_t more) { Room(more); }
 
 std::vector<double> XNumbers::Values() const {
   std::vector<double> out;
   out.reserve(size);
   for (const Run& r : runs) {
-    const uint8_t* at = Start(r);
+    const uint8_t* at = r.at;
     for (size_t i = 0; i < r.count; ++i) out.push_back(ValueAt(at + i * XNumberWidth(r.kind), r.kind));
   }
   return out;
@@ -100,7 +110,7 @@ bool XNumbers::Reader::Enter() {
   while (left == 0) {
     if (run >= numbers.runs.size()) return false;
     const Run& r = numbers.runs[run++];
-    at = numbers.Start(r);
+    at = r.at;
     left = r.count;
     kind = r.kind;
   }

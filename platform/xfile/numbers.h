@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 enum class XNumberKind : uint8_t { kUnsigned, kSigned, kFloat, kDouble };
@@ -22,7 +23,7 @@ class XNumbers {
     AddWord(bits, XNumberKind::kFloat);
   }
   void AddDouble(double v);
-  // Room for `more` single-word values, growing geometrically.
+  // Room for `more` single-word values in one piece, growing geometrically.
   void Reserve(size_t more);
 
   size_t Size() const { return size; }
@@ -62,16 +63,16 @@ class XNumbers {
 
  private:
   struct Run {
-    const uint8_t* at;  // in place; null for words of our own, from `word` on
-    size_t word;
+    const uint8_t* at;  // in the file's bytes, or in a block of ours
     size_t count;
     XNumberKind kind;
+    bool ours;
   };
-  // A single-word value; the last run, when it is ours, always ends at the last word.
+  // A single-word value; an open run of ours always ends at `nextWord`.
   void AddWord(uint32_t v, XNumberKind kind) {
     if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) v = __builtin_bswap32(v);
-    if (!runs.empty() && !runs.back().at && runs.back().kind == kind) {
-      words.push_back(v);
+    if (wordRunOpen && runs.back().kind == kind && nextWord != blockEnd) {
+      *nextWord++ = v;
       ++runs.back().count;
       ++size;
       return;
@@ -79,12 +80,16 @@ class XNumbers {
     StartWordRun(v, kind);
   }
   void StartWordRun(uint32_t littleEndian, XNumberKind kind);
-  const uint8_t* Start(const Run& r) const {
-    return r.at ? r.at : reinterpret_cast<const uint8_t*>(words.data() + r.word);
-  }
+  // Room for `words` more words, in the last block or in a new one. Blocks never move, so
+  // runs point into them and growing copies nothing.
+  void Room(size_t words);
 
   std::vector<Run> runs;
-  std::vector<uint32_t> words;
+  std::vector<std::unique_ptr<uint32_t[]>> blocks;
+  uint32_t* nextWord = nullptr;  // the next word of the last block
+  uint32_t* blockEnd = nullptr;
+  size_t lastBlockWords = 0;
+  bool wordRunOpen = false;  // the last run is ours and may go on at `nextWord`
   size_t size = 0;
 };
 
