@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr size_t kKeptFileBufferBytes = size_t{32} << 20;
+
 // Takes the merged vertices and faces over.
 ID3DXMesh* BuildMesh(XMergedMesh* merged, DWORD options, IDirect3DDevice8* device) {
   auto* mesh = new ID3DXMesh(options, merged->Fvf(), device);
@@ -81,13 +83,17 @@ HRESULT LoadMeshFromXFile(const char* fileName, DWORD options, IDirect3DDevice8*
     if (reason) *reason = fileName[0] == '/' ? "no such file" : "no such file in the working directory";
     return E_FAIL;
   }
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, kMaxXFileBytes, &bytes)) {
-    if (reason) *reason = "cannot read the file (a folder, unreadable, or larger than 512 MiB)";
-    return E_FAIL;
-  }
-  return D3DXLoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), options, device, adjacency,
-                                   materials, materialCount, mesh, reason);
+  // The buffer stays with the thread for its next file, unless it is too large to keep:
+  // the allocator hands large blocks back to the system, and taking fresh pages again
+  // cost a sixth of the whole load of a large text model.
+  thread_local std::vector<uint8_t> bytes;
+  const bool read = ReadWholeFile(path, kMaxXFileBytes, &bytes);
+  const HRESULT result = read ? D3DXLoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), options,
+                                                          device, adjacency, materials, materialCount, mesh, reason)
+                              : E_FAIL;
+  if (bytes.capacity() > kKeptFileBufferBytes) std::vector<uint8_t>().swap(bytes);
+  if (!read && reason) *reason = "cannot read the file (a folder, unreadable, or larger than 512 MiB)";
+  return result;
 }
 
 HRESULT D3DXLoadMeshFromX(const char* fileName, DWORD options, IDirect3DDevice8* device, ID3DXBuffer** adjacency,
