@@ -887,11 +887,11 @@ struct FaceListCase {
 };
 
 const FaceListCase kFaceLists[] = {
-    {"Plain", "3;0,1,2;,4;3,4,5,6;,0;,1;7;;", 4},     {"CommentInsideAnItem", "3;0,1 # the rest\n,2;,2;3,4;;", 2},
-    {"FractionInsideAnItem", "3;0,1.5,2;,1;3;;", 2},  {"NegativeCountSizesNothing", "-2;,3;0,1,2;;", 2},
-    {"MissingSeparatorInsideAnItem", "3;0,1 2;;", 1}, {"FewerItemsThanCounted", "3;0,1,2;;", 2},
-    {"MoreValuesAfterTheItems", "3;0,1,2;; 7;", 1},   {"CountPastTheWork", "4000000000;1;;", 1},
-    {"TwoCommasInsideAnItem", "3;0,,1,2;;", 1},
+    {"Plain", "3;0,1,2;,4;3,4,5,6;,0;,1;7;;", 4},      {"CommentInsideAnItem", "3;0,1 # the rest\n,2;,2;3,4;;", 2},
+    {"FractionInsideAnItem", "3;0,1.5,2;,1;3;;", 2},   {"NegativeCountSizesNothing", "-2;,3;0,1,2;;", 2},
+    {"MissingSeparatorInsideAnItem", "3;0,1 2;;", 1},  {"FewerItemsThanCounted", "3;0,1,2;;", 2},
+    {"MoreValuesAfterTheItems", "3;0,1,2;; 7;", 1},    {"CountPastTheWork", "4000000000;1;;", 1},
+    {"NineDigitCountPastTheWork", "999999999;1;;", 1}, {"TwoCommasInsideAnItem", "3;0,,1,2;;", 1},
 };
 
 class FaceList : public testing::TestWithParam<FaceListCase> {};

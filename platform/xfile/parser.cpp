@@ -119,16 +119,24 @@ inline bool ConvertTextNumber(XPrimitive type, std::string_view text, double* va
 
 bool IsSignedType(XPrimitive p) { return p == XPrimitive::kSdword || p == XPrimitive::kSword; }
 
+// A float of a run read as the plain decimals of the text above are, from the digits the
+// run already read; false when it is not such a decimal.
+inline bool DecimalFloat(const XTextNumber& number, float* value) {
+  if (!number.decimal || number.value > (1u << 24)) return false;
+  const float v = static_cast<float>(number.value) / kTens[number.after];
+  *value = number.text[0] == '-' ? -v : v;
+  return true;
+}
+
 // A number of a run: its digits when they are all it has, else its text.
 inline bool ConvertTextNumber(XPrimitive type, const XTextNumber& number, double* value) {
   if (number.plain && IsIntegerType(type)) {
     *value = number.value;
     return true;
   }
-  if (number.decimal && type == XPrimitive::kFloat && number.value <= (1u << 24)) {
-    // As the plain decimals of the text below, from the digits the run already read.
-    const float v = static_cast<float>(number.value) / kTens[number.after];
-    *value = number.text[0] == '-' ? -v : v;
+  float f = 0;
+  if (type == XPrimitive::kFloat && DecimalFloat(number, &f)) {
+    *value = f;
     return true;
   }
   return ConvertTextNumber(type, number.text, value);
@@ -522,7 +530,14 @@ bool Parser::ReadNumbers(XPrimitive type, uint64_t count, XNumbers* out) {
     if (!tokens.Binary()) {
       // Whole runs straight from the text; whatever the run cannot take goes token by token.
       const bool integers = IsIntegerType(type);
+      const bool floats = type == XPrimitive::kFloat;
       count -= tokens.TextNumberRun(count, [&](const XTextNumber& number) {
+        // Most floats are plain decimals: straight in, without a double between.
+        float f = 0;
+        if (floats && DecimalFloat(number, &f)) {
+          out->AddFloat(f);
+          return true;
+        }
         double value = 0;
         if ((number.fraction && integers) || !ConvertTextNumber(type, number, &value)) return false;
         AddTextValue(type, value, out);
@@ -571,22 +586,31 @@ bool Parser::ReadCountedText(uint64_t items, XNumbers* out, uint64_t* read) {
   // Room for triangles, as far as the rest of the body can hold them: growing by
   // doubling would copy and touch twice the memory.
   out->Reserve(static_cast<size_t>(std::min<uint64_t>(items * 4, tokens.Left() / 2)));
-  tokens.TextNumberRun(UINT64_MAX, [&](const XTextNumber& number) {
-    double value = 0;
-    if (number.fraction || !ConvertTextNumber(XPrimitive::kDword, number, &value)) return false;
+  // Takes a value of `count` (a count when no item is open); false where the run must stop.
+  auto step = [&](uint64_t count) {
     if (!inside) {
-      if (done == items) return false;
-      // A count that is not positive sizes the array as zero.
-      const uint64_t n = value > 0 ? static_cast<uint64_t>(value) : 0;
-      if (budget < kItemCost + n) return false;
-      budget -= kItemCost + n;
-      left = n;
-      inside = n > 0;
+      if (done == items || budget < kItemCost + count) return false;
+      budget -= kItemCost + count;
+      left = count;
+      inside = count > 0;
       done += !inside;
     } else {
       inside = --left > 0;
       done += !inside;
     }
+    return true;
+  };
+  tokens.TextNumberRun(UINT64_MAX, [&](const XTextNumber& number) {
+    // Plain digits, nearly every value here, go straight in, without a double between.
+    if (number.plain) {
+      if (!step(number.value)) return false;
+      out->AddUnsigned(number.value);
+      return true;
+    }
+    double value = 0;
+    if (number.fraction || !ConvertTextNumber(XPrimitive::kDword, number, &value)) return false;
+    // A count that is not positive sizes the array as zero.
+    if (!step(value > 0 ? static_cast<uint64_t>(value) : 0)) return false;
     AddTextValue(XPrimitive::kDword, value, out);
     return true;
   });
