@@ -200,9 +200,11 @@ uint64_t XTokenStream::TextNumberRun(uint64_t count, Take&& take) {
     bool any = false, lastComma = false, doubleComma = false;
     // Mostly one separator and the next number right after it.
     if (s + 1 < size && (xtext::kClasses.of[data[s]] & xtext::kSeparator) &&
-        !(xtext::kClasses.of[data[s + 1]] & (xtext::kSpace | xtext::kSeparator)))
+        !(xtext::kClasses.of[data[s + 1]] & (xtext::kSpace | xtext::kSeparator))) {
       any = true, ++s;
-    else
+    } else {
+      // Else mostly the ";," that ends an item of a list, then the line's end.
+      if (s + 1 < size && data[s] == ';' && data[s + 1] == ',') any = lastComma = true, s += 2;
       for (;;) {
         while (s < size && IsSpace(data[s])) ++s;
         if (s >= size || !(xtext::kClasses.of[data[s]] & xtext::kSeparator)) break;
@@ -215,6 +217,7 @@ uint64_t XTokenStream::TextNumberRun(uint64_t count, Take&& take) {
         any = true;
         ++s;
       }
+    }
     if (!any || doubleComma) break;
     if (s < size && (data[s] == '#' || data[s] == '/')) break;  // a comment: the tokens see to it
     const std::string_view text(reinterpret_cast<const char*>(data + begin), e - begin);
