@@ -5,14 +5,13 @@
 #include <benchmark/benchmark.h>
 #include <meshoptimizer.h>
 
-#include <algorithm>
 #include <cfloat>
-#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support/in_turn.h"
 #include "platform/d3dx_mesh.h"
 #include "platform/mesh/ray_mesh.h"
 #include "render/model_mesh.h"
@@ -94,22 +93,16 @@ void PMeshAgainstMeshopt(benchmark::State& state, const char* relative) {
                      reinterpret_cast<const float*>(mesh->vertexData.data()), mesh->GetNumVertices(), 32, 0, FLT_MAX);
     benchmark::DoNotOptimize(out.data());
   };
-  using Clock = std::chrono::steady_clock;
-  auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
   for (auto _ : state) {
     // Whichever runs second finds the caches as the first left them: take turns.
     const bool oursFirst = ratios.size() % 2 == 0;
-    const Clock::time_point t0 = Clock::now();
-    oursFirst ? ours() : theirs();
-    const Clock::time_point t1 = Clock::now();
-    oursFirst ? theirs() : ours();
-    const Clock::time_point t2 = Clock::now();
-    const double first = seconds(t0, t1), second = seconds(t1, t2);
-    state.SetIterationTime(oursFirst ? first : second);
-    ratios.push_back(oursFirst ? first / second : second / first);
+    const double first = in_turn::Seconds([&] { oursFirst ? ours() : theirs(); });
+    const double second = in_turn::Seconds([&] { oursFirst ? theirs() : ours(); });
+    const double mine = oursFirst ? first : second, meshopt = oursFirst ? second : first;
+    state.SetIterationTime(mine);
+    ratios.push_back(mine / meshopt);
   }
-  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
-  state.counters["ours_over_meshopt"] = ratios[ratios.size() / 2];
+  state.counters["ours_over_meshopt"] = in_turn::Median(ratios);
 }
 BENCHMARK_CAPTURE(PMeshAgainstMeshopt, skullocc, kSkull)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PMeshAgainstMeshopt, knot, kKnot)->UseManualTime()->Unit(benchmark::kMillisecond);

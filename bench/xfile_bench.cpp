@@ -4,9 +4,7 @@
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <assimp/Importer.hpp>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "bench/support/heap_peak.h"
+#include "bench/support/in_turn.h"
 #include "platform/d3dx_mesh.h"
 #include "platform/xfile/load.h"
 
@@ -107,12 +106,6 @@ void AgainstAssimp(benchmark::State& state, const char* relative) {
   Assimp::Importer importer;
   DWORD faces = 0;
   bool loaded = true;
-  using Clock = std::chrono::steady_clock;
-  auto seconds = [](auto&& run) {
-    const Clock::time_point start = Clock::now();
-    run();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-  };
   // Each finds the caches and the heap as the one before it left them: they take turns
   // at going first.
   auto load = [&](int which) {
@@ -129,18 +122,14 @@ void AgainstAssimp(benchmark::State& state, const char* relative) {
   for (auto _ : state) {
     double time[3];  // Assimp's, ours as the game loads, our reader's
     const int first = static_cast<int>(whole.size() % 3);
-    for (int k = 0; k < 3; ++k) time[(first + k) % 3] = seconds([&] { load((first + k) % 3); });
+    for (int k = 0; k < 3; ++k) time[(first + k) % 3] = in_turn::Seconds([&] { load((first + k) % 3); });
     state.SetIterationTime(time[1]);
     whole.push_back(time[0] / time[1]);
     reader.push_back(time[0] / time[2]);
   }
   if (!loaded) return state.SkipWithError("a load failed");
-  auto median = [](std::vector<double>& v) {
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
-  };
-  state.counters["whole_speedup"] = median(whole);
-  state.counters["reader_speedup"] = median(reader);
+  state.counters["whole_speedup"] = in_turn::Median(whole);
+  state.counters["reader_speedup"] = in_turn::Median(reader);
 }
 
 constexpr const char* kKnot = "dxsdk-legacy/Media/misc/knot.x";
