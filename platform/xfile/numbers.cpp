@@ -60,9 +60,9 @@ void XNumbers::AddList(const uint8_t* at, size_t count, XNumberKind kind) {
   runs.push_back({at, count, kind, false});
 }
 
-void XNumbers::Room(size_t words) {
-  if (static_cast<size_t>(blockEnd - nextWord) >= words) return;
-  lastBlockWords = std::max({words, 2 * lastBlockWords, size_t{16}});
+void XNumbers::Reserve(size_t more) {
+  if (static_cast<size_t>(blockEnd - nextWord) >= more) return;
+  lastBlockWords = std::max({more, 2 * lastBlockWords, size_t{16}});
   blocks.push_back(std::make_unique_for_overwrite<uint32_t[]>(lastBlockWords));
   nextWord = blocks.back().get();
   blockEnd = nextWord + lastBlockWords;
@@ -70,7 +70,7 @@ void XNumbers::Room(size_t words) {
 }
 
 void XNumbers::StartWordRun(uint32_t littleEndian, XNumberKind kind) {
-  Room(1);
+  Reserve(1);
   ++size;
   runs.push_back({reinterpret_cast<const uint8_t*>(nextWord), 1, kind, true});
   *nextWord++ = littleEndian;
@@ -80,7 +80,7 @@ void XNumbers::StartWordRun(uint32_t littleEndian, XNumberKind kind) {
 void XNumbers::AddDouble(double v) {
   uint64_t bits;
   std::memcpy(&bits, &v, 8);
-  Room(2);
+  Reserve(2);
   ++size;
   auto* to = reinterpret_cast<uint8_t*>(nextWord);
   if (wordRunOpen && runs.back().kind == XNumberKind::kDouble) {
@@ -93,8 +93,6 @@ void XNumbers::AddDouble(double v) {
   nextWord += 2;
   wordRunOpen = true;
 }
-
-void XNumbers::Reserve(size_t more) { Room(more); }
 
 std::vector<double> XNumbers::Values() const {
   std::vector<double> out;

@@ -23,7 +23,9 @@ class XNumbers {
     AddWord(bits, XNumberKind::kFloat);
   }
   void AddDouble(double v);
-  // Room for `more` single-word values in one piece, growing geometrically.
+  // Room for `more` single-word values in one piece: in the last block, or in a new one
+  // at least twice its size. Blocks never move, so runs point into them and growing
+  // copies nothing.
   void Reserve(size_t more);
 
   size_t Size() const { return size; }
@@ -80,9 +82,6 @@ class XNumbers {
     StartWordRun(v, kind);
   }
   void StartWordRun(uint32_t littleEndian, XNumberKind kind);
-  // Room for `words` more words, in the last block or in a new one. Blocks never move, so
-  // runs point into them and growing copies nothing.
-  void Room(size_t words);
 
   std::vector<Run> runs;
   std::vector<std::unique_ptr<uint32_t[]>> blocks;
