@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench/support/in_turn.h"
+#include "d3dx/mesh/ray_mesh.h"
 #include "platform/d3dx_mesh.h"
-#include "platform/mesh/ray_mesh.h"
 #include "render/model_mesh.h"
 
 namespace {

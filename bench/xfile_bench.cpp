@@ -13,8 +13,8 @@
 
 #include "bench/support/heap_peak.h"
 #include "bench/support/in_turn.h"
+#include "d3dx/xfile/load.h"
 #include "platform/d3dx_mesh.h"
-#include "platform/xfile/load.h"
 
 namespace {
 

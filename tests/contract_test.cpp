@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/mesh/collapse_order.h"
-#include "platform/mesh/fvf_layout.h"
+#include "d3dx/mesh/collapse_order.h"
+#include "d3dx/mesh/fvf_layout.h"
 #include "sim/ship_spheres.h"
 #include "world/bolt.h"
 

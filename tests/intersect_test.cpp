@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
+#include "d3dx/mesh/ray_mesh.h"
 #include "platform/d3dx_mesh.h"
-#include "platform/mesh/ray_mesh.h"
 #include "support/allocation_counter.h"
 #include "support/mesh_builder.h"
 #include "support/test_support.h"

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "d3dx/mesh/fvf_layout.h"
 #include "platform/d3dx_mesh.h"
-#include "platform/mesh/fvf_layout.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/xfile/inflate.h"
-#include "platform/xfile/mszip.h"
+#include "d3dx/xfile/inflate.h"
+#include "d3dx/xfile/mszip.h"
 
 namespace {
 

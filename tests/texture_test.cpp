@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "d3dx/image/dds.h"
 #include "platform/d3dx_mesh.h"
-#include "platform/image/dds.h"
 #include "support/test_support.h"
 
 namespace {

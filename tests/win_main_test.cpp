@@ -1,6 +1,6 @@
 // The window procedure: the destroy message ends the loop, and Up and Down step
 // the fleet's one shared progressive mesh once per fleet ship.
-#include "app/win_main.h"
+#include "entry/win_main.h"
 
 #include <gtest/gtest.h>
 

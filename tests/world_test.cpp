@@ -5,7 +5,7 @@
 
 #include "app/frame_timer.h"
 #include "app/keyboard.h"
-#include "app/process_objects.h"
+#include "entry/process_objects.h"
 #include "sim/ship_spheres.h"
 #include "support/world_fixture.h"
 #include "world/random.h"

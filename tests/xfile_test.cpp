@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "d3dx/mesh/fvf_layout.h"
+#include "d3dx/xfile/load.h"
+#include "d3dx/xfile/mszip.h"
+#include "d3dx/xfile/parser.h"
 #include "platform/d3dx_mesh.h"
-#include "platform/mesh/fvf_layout.h"
-#include "platform/xfile/load.h"
-#include "platform/xfile/mszip.h"
-#include "platform/xfile/parser.h"
 #include "support/test_support.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "d3dx/image/file_names.h"
+#include "d3dx/xfile/header.h"
+#include "d3dx/xfile/load.h"
 #include "platform/d3dx_mesh.h"
-#include "platform/image/file_names.h"
-#include "platform/xfile/header.h"
-#include "platform/xfile/load.h"
 #include "render/model_mesh.h"
 #include "tools/tool_options.h"
 

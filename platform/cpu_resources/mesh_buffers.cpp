@@ -1,7 +1,7 @@
 // A mesh's faces go to its device as they are, and its vertex buffer is a view
 // into the mesh's own memory: what the GL and recording devices take.
+#include "d3dx/mesh/vertex_buffer.h"
 #include "platform/d3dx_mesh.h"
-#include "platform/mesh/vertex_buffer.h"
 
 HRESULT ID3DXBaseMesh::DrawSubset(DWORD attribId) {
   if (device == nullptr) return D3DERR_INVALIDCALL;

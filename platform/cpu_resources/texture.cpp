@@ -1,7 +1,7 @@
 // D3DXCreateTextureFromFileA: the image decoded on the CPU; the device uploads
 // the pixels when the texture is set.
+#include "d3dx/image/image_file.h"
 #include "platform/d3dx_mesh.h"
-#include "platform/image/image_file.h"
 
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice8* /*device*/, const char* fileName, IDirect3DTexture8** texture) {
   if (texture == nullptr) return D3DERR_INVALIDCALL;

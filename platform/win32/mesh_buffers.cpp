@@ -1,8 +1,8 @@
 // Our meshes on the system's Direct3D 8 device: a subset is drawn straight from
 // the mesh's memory, and the vertex buffer a mesh hands out is a view of that
 // memory that follows the system's interface.
+#include "d3dx/mesh/vertex_buffer.h"
 #include "platform/d3dx_mesh.h"
-#include "platform/mesh/vertex_buffer.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // D3DXCreateTextureFromFileA: the image decoded on the CPU, then copied into a
 // texture of the system's device (A8R8G8B8, one level: the device samples
 // without mipmaps, as it does by default).
+#include "d3dx/image/image_file.h"
 #include "platform/d3dx_mesh.h"
-#include "platform/image/image_file.h"
 
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice8* device, const char* fileName, IDirect3DTexture8** texture) {
   if (texture == nullptr || device == nullptr) return D3DERR_INVALIDCALL;

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "d3dx/xfile/load.h"
 #include "platform/d3dx_mesh.h"
-#include "platform/xfile/load.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFFFFFFu) return 0;

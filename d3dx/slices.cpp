@@ -1,0 +1,153 @@
+#include "d3dx/slices.h"
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/processors.h"
+
+namespace {
+
+struct Job {
+  void (*run)(void*, uint32_t);
+  void* context;
+  uint32_t slices;
+  uint32_t helpers;  // the most kept threads that join it besides the caller
+  std::atomic<uint32_t> next{0};
+
+  void TakeSlices() {
+    for (uint32_t i = next.fetch_add(1, std::memory_order_relaxed); i < slices;
+         i = next.fetch_add(1, std::memory_order_relaxed))
+      run(context, i);
+  }
+};
+
+// Threads that wait for jobs. Made once and kept until the program ends: mesh passes
+// come in bursts, and a worker spins a little after each job before it sleeps.
+class SlicePool {
+ public:
+  // One caller at a time; a second one meanwhile does its slices itself.
+  bool TryRun(Job& job) {
+    std::unique_lock<std::mutex> caller(busy, std::try_to_lock);
+    if (!caller.owns_lock()) return false;
+    StartWorkers(job.helpers);
+    {
+      std::lock_guard<std::mutex> lock(m);
+      current = &job;
+      generation.fetch_add(1, std::memory_order_release);
+    }
+    // Each worker woken wakes the next, so the caller starts on its own share at once.
+    wake.notify_one();
+    job.TakeSlices();
+    std::unique_lock<std::mutex> lock(m);
+    current = nullptr;
+    left.wait(lock, [&] { return inside == 0; });
+    return true;
+  }
+
+ private:
+  void StartWorkers(uint32_t wanted) {
+    try {
+      while (workers.size() < wanted) workers.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      // Fewer threads: the calling thread takes what is left.
+    }
+  }
+
+  void Work() {
+    uint64_t seen = 0;
+    for (;;) {
+      // Spin for a while first: the next pass of the same mesh usually follows at once.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
+      while (generation.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+      std::unique_lock<std::mutex> lock(m);
+      wake.wait(lock, [&] { return generation.load(std::memory_order_relaxed) != seen; });
+      seen = generation.load(std::memory_order_relaxed);
+      Job* job = current;
+      // A pool made for more threads than the count now set leaves its extra ones asleep.
+      if (job == nullptr || inside >= job->helpers) continue;
+      ++inside;
+      lock.unlock();
+      if (job->next.load(std::memory_order_relaxed) < job->slices) wake.notify_one();
+      job->TakeSlices();
+      lock.lock();
+      if (--inside == 0) left.notify_one();
+    }
+  }
+
+  std::mutex busy;
+  std::mutex m;
+  std::condition_variable wake, left;
+  std::atomic<uint64_t> generation{0};
+  Job* current = nullptr;  // the job workers may join, under m
+  uint32_t inside = 0;     // workers in the current job, under m
+  std::vector<std::thread> workers;
+};
+
+}  // namespace
+
+namespace {
+
+constexpr uint32_t kMostThreadsByDefault = 8;
+constexpr uint32_t kMostThreadsSet = 256;
+
+// DROVIK_THREADS as a count, or 0 when unset or not a whole number from 1 to 256.
+uint32_t ThreadsFromEnvironment() {
+  const char* text = std::getenv("DROVIK_THREADS");
+  if (text == nullptr) return 0;
+  const uint32_t value = ParseThreadCount(text);
+  if (value == 0) {
+    std::fprintf(stderr, "drovik: DROVIK_THREADS=%s is not a whole number from 1 to %u; ignored\n", text,
+                 kMostThreadsSet);
+    return 0;
+  }
+  return value;
+}
+
+uint32_t ThreadsFromSetting() {
+  static const uint32_t threads = [] {
+    const uint32_t set = ThreadsFromEnvironment();
+    return set != 0 ? set : std::clamp(UsableProcessors(), 1u, kMostThreadsByDefault);
+  }();
+  return threads;
+}
+
+std::atomic<uint32_t> threads_for_tests{0};
+
+}  // namespace
+
+uint32_t ParseThreadCount(const char* text) {
+  uint32_t value = 0;
+  const char* end = text + std::strlen(text);
+  const auto [stop, error] = std::from_chars(text, end, value);
+  if (error != std::errc{} || stop != end || value < 1 || value > kMostThreadsSet) return 0;
+  return value;
+}
+
+uint32_t SliceThreads() {
+  const uint32_t set = threads_for_tests.load(std::memory_order_relaxed);
+  return set != 0 ? set : ThreadsFromSetting();
+}
+
+void SetSliceThreads(uint32_t threads) {
+  threads_for_tests.store(std::min(threads, kMostThreadsSet), std::memory_order_relaxed);
+}
+
+void RunSlices(uint32_t slices, void (*run)(void* context, uint32_t slice), void* context) {
+  const uint32_t threads = SliceThreads();
+  Job job{run, context, slices, std::max(std::min(slices, threads), 1u) - 1};
+  if (slices > 1 && threads > 1) {
+    static SlicePool* const pool = new SlicePool;  // never destroyed: its threads wait to the end
+    if (pool->TryRun(job)) return;
+  }
+  job.TakeSlices();
+}

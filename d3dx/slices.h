@@ -1,0 +1,58 @@
+// Work cut into slices run on a few threads kept for it, for the mesh passes and the
+// unpacking of models, whose results must not depend on how the threads are
+// scheduled: each slice writes only what is its own.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+constexpr uint32_t kMaxSlices = 32;
+
+// How many slices InSlices cuts `count` items into: one per 2048 items, at most
+// kMaxSlices. More slices than threads, so that a thread that starts late or is
+// held up by other work leaves its share to the others.
+inline uint32_t SliceCount(uint32_t count) {
+  constexpr uint32_t kMinSlice = 2048;  // below this a slice costs more than it saves
+  return std::min(kMaxSlices, count / kMinSlice + 1);
+}
+
+// The most threads that take slices of one job, the calling thread included, so 1
+// starts no helper. DROVIK_THREADS sets it (a whole number from 1 to 256; another
+// value is ignored with one line on standard error); else one per processor the
+// process may use (its affinity mask and CPU quota), at most eight, since more would
+// only wait their turn. Every result is the same whatever the count.
+uint32_t SliceThreads();
+
+// A thread count as DROVIK_THREADS gives it: a whole number from 1 to 256 in
+// decimal digits alone, or 0 for anything else.
+uint32_t ParseThreadCount(const char* text);
+
+// Sets the count for what follows, over DROVIK_THREADS; 0 goes back to the setting.
+// For tests and tools that compare thread counts; not while slices run.
+void SetSliceThreads(uint32_t threads);
+
+// Runs run(context, slice) once for each slice in [0, slices) and returns when all
+// are done. The slices go to threads kept for this (starting one costs tens of
+// microseconds), and the calling thread takes its share; whatever no thread takes,
+// for want of threads or while they are busy with another caller's slices, the
+// calling thread does.
+void RunSlices(uint32_t slices, void (*run)(void* context, uint32_t slice), void* context);
+
+// Calls work(slice) for each slice in [0, slices), on several threads.
+template <typename Work>
+void ForEachSlice(uint32_t slices, Work work) {
+  RunSlices(
+      slices, [](void* context, uint32_t slice) { (*static_cast<Work*>(context))(slice); }, &work);
+}
+
+// Calls work(begin, end, slice) for contiguous slices of [0, count), slice 0 first in
+// the range, on several threads. What the slices gather, joined in slice
+// order, is what one pass in order would have gathered.
+template <typename Work>
+void InSlices(uint32_t count, Work work) {
+  const uint32_t slices = SliceCount(count);
+  ForEachSlice(slices, [&](uint32_t i) {
+    work(static_cast<uint32_t>(uint64_t{count} * i / slices), static_cast<uint32_t>(uint64_t{count} * (i + 1) / slices),
+         i);
+  });
+}

@@ -1,0 +1,132 @@
+#include "entry/win_main.h"
+
+#include <ctime>
+#include <new>
+
+#include "app/config.h"
+#include "app/frame_timer.h"
+#include "app/keyboard.h"
+#include "render/graphics.h"
+#include "render/model.h"
+#include "render/scene_render.h"
+#include "sim/frame_update.h"
+#include "world/game_state.h"
+#include "world/random.h"
+
+namespace {
+
+constexpr const char* kClassName = "DROVIK";
+constexpr DWORD kDetailStep = 100;
+
+// Every fleet ship borrows FleetModel's one progressive mesh, so this steps that
+// mesh once per fleet ship, each step from the count the previous one left.
+void ChangeFleetDetail(WPARAM key) {
+  if (ShipList.head == nullptr) return;
+  for (Ship* ship = ShipList.head->next; ship != nullptr; ship = ship->next) {
+    if (ship->mesh == nullptr) continue;  // the fleet model did not load
+    const DWORD vertices = ship->mesh->GetNumVertices();
+    if (key == VK_UP) {
+      ship->mesh->SetNumVertices(vertices + kDetailStep);
+    } else if (key == VK_DOWN && vertices >= kDetailStep + 1) {
+      ship->mesh->SetNumVertices(vertices - kDetailStep);
+    }
+  }
+}
+
+}  // namespace
+
+LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_KEYDOWN:
+      ChangeFleetDetail(wParam);
+      return DefWindowProcA(window, message, wParam, lParam);
+    default:
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandLine*/, int /*showCommand*/) {
+  // The settings, from drovik.cfg if one can be read.
+  LoadConfig();
+
+  // The window class, whose procedure handles the quit and the detail keys.
+  HMODULE module = GetModuleHandleA(nullptr);
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof(WNDCLASSEXA);
+  windowClass.style = CS_CLASSDC;
+  windowClass.lpfnWndProc = WindowProc;
+  windowClass.hInstance = module;
+  windowClass.lpszClassName = kClassName;
+  RegisterClassExA(&windowClass);
+
+  // The window: a 640 x 480 one at (10, 50), or a 1024 x 768 full-screen popup without a cursor.
+  HWND window = nullptr;
+  if (FullScreen == 0) {
+    window = CreateWindowExA(0, kClassName, nullptr, WS_OVERLAPPEDWINDOW, 10, 50, 640, 480, GetDesktopWindow(), nullptr,
+                             module, nullptr);
+  } else {
+    window = CreateWindowExA(0, kClassName, nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr, instance,
+                             nullptr);
+    ShowCursor(FALSE);
+  }
+
+  // The graphics device; without it there is nothing to run.
+  if (!CreateGraphics(window, FullScreen)) return -1;
+
+  // The keyboard is made for the window before the window comes up.
+  if (KeyboardHolder != nullptr) KeyboardHolder->CreateKeyboard(instance, window);
+  ShowWindow(window, SW_SHOWDEFAULT);
+
+  // The indicator's model, the player's hull and speed, the fleet's shared model, then
+  // the fleet from a clock-seeded generator, its targets and the bolts' model.
+  if (TargetIndicator != nullptr) LoadModel(TargetIndicator, "ti.x");
+  if (PlayerShip != nullptr) {
+    PlayerShip->hull = 65000.0f;
+    PlayerShip->speed = 4000.0f;
+  }
+  FleetModel = new (std::nothrow) SceneObject;
+  if (FleetModel != nullptr) LoadModel(FleetModel, ModelName);
+  SeedRand(static_cast<uint32_t>(std::time(nullptr)));
+  ShipCount = SpawnFleet(ShipCount, FleetModel);  // fewer when memory ran out
+  AssignTargets(ShipCount);
+  LoadBoltModel();
+
+  // A first picture, then a tick, so that the first frame's dt leaves out the start-up.
+  RenderFrame(Camera);
+  if (Timer != nullptr) TickTimer(Timer);
+
+  // Every waiting message is handled before the next frame; frames run back to back.
+  MSG msg{};
+  while (msg.message != WM_QUIT) {
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    } else {
+      UpdateFrame();
+    }
+  }
+
+  // Shut-down, in this order.
+  ReleaseGraphics();
+  if (KeyboardHolder != nullptr) {
+    KeyboardHolder->ReleaseKeyboard();
+    delete KeyboardHolder;
+    KeyboardHolder = nullptr;
+  }
+  if (Timer != nullptr) {
+    delete Timer;
+    Timer = nullptr;
+  }
+  DestroyAllShips();
+  PlayerShip = nullptr;
+  // The models' textures keep the device alive: given back here, the device
+  // goes before the process does, not in the middle of its exit.
+  if (FleetModel != nullptr) ReleaseModel(FleetModel);
+  if (TargetIndicator != nullptr) ReleaseModel(TargetIndicator);
+  ReleaseBoltModel();
+  UnregisterClassA(kClassName, module);
+  return 0;
+}
