@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "d3dx/mesh/fvf_layout.h"
@@ -1074,6 +1076,30 @@ TEST(XFileLoad, AFileNameIsFoundLikeATextureName) {
   WorkingDir cwd(dir.path());
   EXPECT_TRUE(LoadFile("models\\tri.x")->Ok());
   EXPECT_TRUE(LoadFile(".\\Models\\Tri.X")->Ok());
+}
+
+// Caches keyed on revisions take them to name one mesh's state: meshes made on several
+// threads at once must still get a revision each.
+TEST(XFileLoad, ModelsLoadedOnSeveralThreadsAtOnceGetDistinctRevisions) {
+  constexpr int kThreads = 8, kLoads = 400;
+  std::vector<std::vector<uint64_t>> revisions(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&revisions, t] {
+      for (int i = 0; i < kLoads; ++i) {
+        auto loaded = LoadText(kTriangle);
+        if (!loaded->Ok()) return;
+        revisions[t].push_back(loaded->mesh->Geometry().revision);
+        loaded->mesh->LockVertices();
+        revisions[t].push_back(loaded->mesh->Geometry().revision);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  std::vector<uint64_t> all;
+  for (const std::vector<uint64_t>& some : revisions) all.insert(all.end(), some.begin(), some.end());
+  ASSERT_EQ(all.size(), size_t{kThreads} * kLoads * 2) << "a load failed";
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "two meshes share a revision";
 }
 
 // ---------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 
 #include "d3dx/mesh/fvf_layout.h"
@@ -7,8 +8,9 @@
 #include "platform/d3dx_mesh.h"
 
 uint64_t NextMeshRevision() {
-  static uint64_t last = 0;
-  return ++last;
+  // Meshes may be made on several threads at once; only uniqueness matters, not order.
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 HRESULT LockMeshVertices(ID3DXBaseMesh* mesh, UINT offset, UINT size, BYTE** data) {
