@@ -19,7 +19,7 @@ void ReadModelName(std::FILE* in) {
   char word[kWordBufferSize];
   if (std::fscanf(in, "ModelName %256s", word) != 1) return;
   if (std::strlen(word) < kModelNameSize) {
-    std::memcpy(ModelName, word, std::strlen(word) + 1);
+    std::memcpy(Settings.ModelName, word, std::strlen(word) + 1);
   } else {
     std::fscanf(in, "%*[^ \t\n\v\f\r]");
   }
@@ -32,17 +32,17 @@ void ReadModelName(std::FILE* in) {
 // keys start with different letters, so a missing key consumes nothing.
 void LoadConfigFromStream(std::FILE* in) {
   int32_t value = 0;
-  if (std::fscanf(in, "FullScreen %d\n", &value) == 1) FullScreen = value;
+  if (std::fscanf(in, "FullScreen %d\n", &value) == 1) Settings.FullScreen = value;
 
   // Read wider than the setting, so that a number past 32 bits is cut to the maximum
   // rather than wrapped. Fewer than one fleet ship leaves nothing to target: keep the default.
   long long ships = 0;
   if (std::fscanf(in, "ShipCount %lld\n", &ships) == 1 && ships >= 1)
-    ShipCount = static_cast<int32_t>(ships < kMaxShipCount ? ships : kMaxShipCount);
+    Settings.ShipCount = static_cast<int32_t>(ships < kMaxShipCount ? ships : kMaxShipCount);
 
   ReadModelName(in);
 
-  if (std::fscanf(in, "HardwareTL %d", &value) == 1 && value != 0) BehaviorFlags = kHardwareVertexProcessing;
+  if (std::fscanf(in, "HardwareTL %d", &value) == 1 && value != 0) Settings.BehaviorFlags = kHardwareVertexProcessing;
 }
 
 bool LoadConfigFrom(const char* path) {

@@ -1,18 +1,19 @@
 #include "app/keyboard.h"
 
 void KeyboardHolderType::ReadKeyboard() {
-  if (KeyboardDevice == nullptr) return;
+  if (Input.KeyboardDevice == nullptr) return;
   // After a failed read this frame sees KeyState as that read left it.
-  if (FAILED(KeyboardDevice->GetDeviceState(sizeof KeyState, KeyState))) KeyboardDevice->Acquire();
+  if (FAILED(Input.KeyboardDevice->GetDeviceState(sizeof Input.KeyState, Input.KeyState)))
+    Input.KeyboardDevice->Acquire();
 }
 
 void KeyboardHolderType::ReleaseKeyboard() {
-  if (DirectInputObject == nullptr) return;
-  if (KeyboardDevice != nullptr) {
-    KeyboardDevice->Unacquire();
-    KeyboardDevice->Release();
-    KeyboardDevice = nullptr;
+  if (Input.DirectInputObject == nullptr) return;
+  if (Input.KeyboardDevice != nullptr) {
+    Input.KeyboardDevice->Unacquire();
+    Input.KeyboardDevice->Release();
+    Input.KeyboardDevice = nullptr;
   }
-  DirectInputObject->Release();
-  DirectInputObject = nullptr;
+  Input.DirectInputObject->Release();
+  Input.DirectInputObject = nullptr;
 }

@@ -4,7 +4,7 @@
 #include "platform/dinput.h"
 #include "world/game_state.h"
 
-inline bool KeyDown(BYTE scanCode) { return (KeyState[scanCode] & 0x80) != 0; }
+inline bool KeyDown(BYTE scanCode) { return (Input.KeyState[scanCode] & 0x80) != 0; }
 
 // The owner of the keyboard operations; it holds nothing itself.
 struct KeyboardHolderType {

@@ -9,13 +9,13 @@ void KeyboardHolderType::CreateKeyboard(HINSTANCE instance, HWND window) {
     ReleaseKeyboard();
     return;
   }
-  DirectInputObject = static_cast<IDirectInput8A*>(made);
-  if (FAILED(DirectInputObject->CreateDevice(GUID_SysKeyboard, &KeyboardDevice, nullptr)) ||
-      FAILED(KeyboardDevice->SetDataFormat(&c_dfDIKeyboard)) ||
-      FAILED(KeyboardDevice->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND))) {
+  Input.DirectInputObject = static_cast<IDirectInput8A*>(made);
+  if (FAILED(Input.DirectInputObject->CreateDevice(GUID_SysKeyboard, &Input.KeyboardDevice, nullptr)) ||
+      FAILED(Input.KeyboardDevice->SetDataFormat(&c_dfDIKeyboard)) ||
+      FAILED(Input.KeyboardDevice->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND))) {
     ReleaseKeyboard();
     return;
   }
   // Not yet in the foreground is fine: ReadKeyboard acquires it later.
-  KeyboardDevice->Acquire();
+  Input.KeyboardDevice->Acquire();
 }

@@ -33,7 +33,7 @@ SceneObject* FleetModelForBench() {
 }
 
 void FreeAllBolts() {
-  for (Bolt* bolt = BoltList.head; bolt;) {
+  for (Bolt* bolt = World.BoltList.head; bolt;) {
     Bolt* following = bolt->next;
     RemoveBolt(bolt);
     delete bolt;
@@ -83,10 +83,10 @@ void BM_CombatFrame(benchmark::State& state) {
   double sphereTests = 0, objectTests = 0, hits = 0, bolts = 0, frames = 0;
   for (auto _ : state) {
     StepSimulation(kDt);
-    sphereTests += FrameStats.LineSphereTests;
-    objectTests += FrameStats.LineObjectTests;
-    hits += FrameStats.LineObjectHits;
-    bolts += FrameStats.boltsUpdated;
+    sphereTests += Frame.FrameStats.LineSphereTests;
+    objectTests += Frame.FrameStats.LineObjectTests;
+    hits += Frame.FrameStats.LineObjectHits;
+    bolts += Frame.FrameStats.boltsUpdated;
     frames += 1;
   }
   state.counters["LineSphereTests"] = sphereTests / frames;
@@ -146,7 +146,7 @@ void BM_TestBoltHit(benchmark::State& state) {
     return;
   }
   BuildBattle(1, kSeed, model);
-  const Ship* ship = ShipList.tail;
+  const Ship* ship = World.ShipList.tail;
   const Vec3 start = ship->position - Vec3(0, 0, 2.0f * ship->radius);
   const Vec3 end = ship->position + Vec3(0, 0, 0.5f * ship->radius);
   int64_t hits = 0;

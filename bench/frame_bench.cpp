@@ -41,15 +41,15 @@ bool OpenScene() {
 
   const std::filesystem::path saved = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::path(DROVIK_SOURCE_DIR) / "assets");
-  Timer = StartTimer(new FrameTimer);
-  Camera = new SceneObject;
-  TargetIndicator = new SceneObject;
-  FleetModel = new SceneObject;
-  LoadModel(TargetIndicator, "ti.x");
-  LoadModel(FleetModel, ModelName);
+  Objects.Timer = StartTimer(new FrameTimer);
+  Objects.Camera = new SceneObject;
+  Objects.TargetIndicator = new SceneObject;
+  Objects.FleetModel = new SceneObject;
+  LoadModel(Objects.TargetIndicator, "ti.x");
+  LoadModel(Objects.FleetModel, Settings.ModelName);
   LoadBoltModel();
   std::filesystem::current_path(saved);
-  if (FleetModel->mesh == nullptr) return false;
+  if (Objects.FleetModel->mesh == nullptr) return false;
   state = 1;
   return true;
 }
@@ -57,7 +57,7 @@ bool OpenScene() {
 // Reading a pixel back waits until the GL has finished everything asked of it.
 void WaitForDevice() {
   BYTE pixel[4];
-  ReadBackBuffer(Device, 0, 0, 1, 1, pixel);
+  ReadBackBuffer(Render.Device, 0, 0, 1, 1, pixel);
 }
 
 // As many Down presses as it takes: the count stops at the first value of 100 or less.
@@ -75,11 +75,11 @@ bool StartBattle(benchmark::State& state, bool lowest) {
     state.SkipWithError("no GL device or the fleet model did not load");
     return false;
   }
-  BuildBattle(ShipCount, kSeed, FleetModel);
+  BuildBattle(Settings.ShipCount, kSeed, Objects.FleetModel);
   if (lowest) {
-    LowestDetail(FleetModel->mesh);
+    LowestDetail(Objects.FleetModel->mesh);
   } else {
-    FleetModel->mesh->SetNumVertices(0xFFFFFFFF);
+    Objects.FleetModel->mesh->SetNumVertices(0xFFFFFFFF);
   }
   StepSimulation(kFrameTime);
   UpdateCockpitView();
@@ -88,11 +88,11 @@ bool StartBattle(benchmark::State& state, bool lowest) {
 
 void Report(benchmark::State& state, int64_t visibleShips) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["fleetVertices"] = FleetModel->mesh->GetNumVertices();
-  state.counters["fleetFaces"] = FleetModel->mesh->GetNumFaces();
+  state.counters["fleetVertices"] = Objects.FleetModel->mesh->GetNumVertices();
+  state.counters["fleetFaces"] = Objects.FleetModel->mesh->GetNumFaces();
   state.counters["visibleObjects"] =
       benchmark::Counter(static_cast<double>(visibleShips), benchmark::Counter::kAvgIterations);
-  FleetModel->mesh->SetNumVertices(0xFFFFFFFF);
+  Objects.FleetModel->mesh->SetNumVertices(0xFFFFFFFF);
   ResetWorld();
 }
 
@@ -114,9 +114,9 @@ void BM_WholeFrame(benchmark::State& state) {
     PumpBenchMessages();
     StepSimulation(kFrameTime);
     UpdateCockpitView();
-    RenderFrame(Camera);
+    RenderFrame(Objects.Camera);
     WaitForDevice();
-    visible += FrameStats.visibleObjects;
+    visible += Frame.FrameStats.visibleObjects;
   }
   Report(state, visible);
 }
@@ -125,10 +125,10 @@ BENCHMARK(BM_WholeFrame)->ArgName("lowestDetail")->Arg(0)->Arg(1)->Unit(benchmar
 // The picture alone, of a scene that stands still between frames.
 void BM_RenderFrame(benchmark::State& state) {
   if (!StartBattle(state, state.range(0) != 0)) return;
-  const int64_t visible = FrameStats.visibleObjects;
+  const int64_t visible = Frame.FrameStats.visibleObjects;
   for (auto _ : state) {
     PumpBenchMessages();
-    RenderFrame(Camera);
+    RenderFrame(Objects.Camera);
     WaitForDevice();
   }
   Report(state, visible * static_cast<int64_t>(state.iterations()));
@@ -142,16 +142,16 @@ void BM_StoppedFleetRenderFrame(benchmark::State& state) {
     state.SkipWithError("no GL device or the fleet model did not load");
     return;
   }
-  BuildBattle(static_cast<int32_t>(state.range(0)), kSeed, FleetModel);
-  LowestDetail(FleetModel->mesh);
-  for (Ship* ship = ShipList.head; ship; ship = ship->next) ship->speed = 0.0f;
+  BuildBattle(static_cast<int32_t>(state.range(0)), kSeed, Objects.FleetModel);
+  LowestDetail(Objects.FleetModel->mesh);
+  for (Ship* ship = World.ShipList.head; ship; ship = ship->next) ship->speed = 0.0f;
   // Two seconds on, the pilots still turning and firing: the bolts have piled up.
   for (int frame = 0; frame < 2 * kFramesPerBattle; ++frame) StepSimulation(kFrameTime);
   UpdateCockpitView();
-  const int64_t visible = FrameStats.visibleObjects;
+  const int64_t visible = Frame.FrameStats.visibleObjects;
   for (auto _ : state) {
     PumpBenchMessages();
-    RenderFrame(Camera);
+    RenderFrame(Objects.Camera);
     WaitForDevice();
   }
   state.counters["bolts"] = static_cast<double>(CountBolts());

@@ -18,16 +18,16 @@ constexpr const char* kModel = "dxsdk-legacy/Media/Tiger/tiger.x";  // 602 faces
 
 // Reading one pixel back waits until the GL has finished the frame.
 void FinishFrame() {
-  Device->EndScene();
+  Render.Device->EndScene();
   BYTE pixel[4];
-  ReadBackBuffer(Device, 0, 0, 1, 1, pixel);
-  Device->Present(nullptr, nullptr, nullptr, nullptr);
+  ReadBackBuffer(Render.Device, 0, 0, 1, 1, pixel);
+  Render.Device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
 void BeginFrame() {
   PumpBenchMessages();
-  Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-  Device->BeginScene();
+  Render.Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  Render.Device->BeginScene();
 }
 
 void BM_EmptyFrame(benchmark::State& state) {
@@ -69,21 +69,21 @@ void BM_CorpusModelFrame(benchmark::State& state) {
     D3DXMatrixTranslation(&worlds[i], column * spacing, row * spacing, spacing * 30.0f);
   }
   const Mat4 view = IdentityMatrix();
-  Device->SetTransform(D3DTS_VIEW, &view);
+  Render.Device->SetTransform(D3DTS_VIEW, &view);
   for (auto _ : state) {
     BeginFrame();
-    Device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    Render.Device->SetRenderState(D3DRS_LIGHTING, TRUE);
     for (const Mat4& world : worlds) {
-      Device->SetTransform(D3DTS_WORLD, &world);
+      Render.Device->SetTransform(D3DTS_WORLD, &world);
       for (DWORD m = 0; m < model.materialCount; ++m) {
-        Device->SetMaterial(&model.materials[m]);
-        Device->SetTexture(0, model.textures[m]);
+        Render.Device->SetMaterial(&model.materials[m]);
+        Render.Device->SetTexture(0, model.textures[m]);
         model.mesh->DrawSubset(m);
       }
     }
     FinishFrame();
   }
-  Device->SetTexture(0, nullptr);
+  Render.Device->SetTexture(0, nullptr);
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["faces"] = static_cast<double>(model.mesh->GetNumFaces()) * copies;
   ReleaseModel(&model);

@@ -10,9 +10,9 @@
 // An object whose memory cannot be had stays null; the program runs on without it.
 void ConstructProcessObjects() {
   FrameTimer* timer = new (std::nothrow) FrameTimer;
-  Timer = timer ? StartTimer(timer) : nullptr;  // the first tick measures from here
-  TargetIndicator = new (std::nothrow) SceneObject;
-  KeyboardHolder = new (std::nothrow) KeyboardHolderType;
-  Camera = new (std::nothrow) SceneObject;
-  PlayerShip = CreateShip();  // the first ship ever made: id 1, head of ShipList
+  Objects.Timer = timer ? StartTimer(timer) : nullptr;  // the first tick measures from here
+  Objects.TargetIndicator = new (std::nothrow) SceneObject;
+  Input.KeyboardHolder = new (std::nothrow) KeyboardHolderType;
+  Objects.Camera = new (std::nothrow) SceneObject;
+  World.PlayerShip = CreateShip();  // the first ship ever made: id 1, head of ShipList
 }

@@ -21,8 +21,8 @@ constexpr DWORD kDetailStep = 100;
 // Every fleet ship borrows FleetModel's one progressive mesh, so this steps that
 // mesh once per fleet ship, each step from the count the previous one left.
 void ChangeFleetDetail(WPARAM key) {
-  if (ShipList.head == nullptr) return;
-  for (Ship* ship = ShipList.head->next; ship != nullptr; ship = ship->next) {
+  if (World.ShipList.head == nullptr) return;
+  for (Ship* ship = World.ShipList.head->next; ship != nullptr; ship = ship->next) {
     if (ship->mesh == nullptr) continue;  // the fleet model did not load
     const DWORD vertices = ship->mesh->GetNumVertices();
     if (key == VK_UP) {
@@ -64,7 +64,7 @@ int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandL
 
   // The window: a 640 x 480 one at (10, 50), or a 1024 x 768 full-screen popup without a cursor.
   HWND window = nullptr;
-  if (FullScreen == 0) {
+  if (Settings.FullScreen == 0) {
     window = CreateWindowExA(0, kClassName, nullptr, WS_OVERLAPPEDWINDOW, 10, 50, 640, 480, GetDesktopWindow(), nullptr,
                              module, nullptr);
   } else {
@@ -74,29 +74,29 @@ int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandL
   }
 
   // The graphics device; without it there is nothing to run.
-  if (!CreateGraphics(window, FullScreen)) return -1;
+  if (!CreateGraphics(window, Settings.FullScreen)) return -1;
 
   // The keyboard is made for the window before the window comes up.
-  if (KeyboardHolder != nullptr) KeyboardHolder->CreateKeyboard(instance, window);
+  if (Input.KeyboardHolder != nullptr) Input.KeyboardHolder->CreateKeyboard(instance, window);
   ShowWindow(window, SW_SHOWDEFAULT);
 
   // The indicator's model, the player's hull and speed, the fleet's shared model, then
   // the fleet from a clock-seeded generator, its targets and the bolts' model.
-  if (TargetIndicator != nullptr) LoadModel(TargetIndicator, "ti.x");
-  if (PlayerShip != nullptr) {
-    PlayerShip->hull = 65000.0f;
-    PlayerShip->speed = 4000.0f;
+  if (Objects.TargetIndicator != nullptr) LoadModel(Objects.TargetIndicator, "ti.x");
+  if (World.PlayerShip != nullptr) {
+    World.PlayerShip->hull = 65000.0f;
+    World.PlayerShip->speed = 4000.0f;
   }
-  FleetModel = new (std::nothrow) SceneObject;
-  if (FleetModel != nullptr) LoadModel(FleetModel, ModelName);
+  Objects.FleetModel = new (std::nothrow) SceneObject;
+  if (Objects.FleetModel != nullptr) LoadModel(Objects.FleetModel, Settings.ModelName);
   SeedRand(static_cast<uint32_t>(std::time(nullptr)));
-  ShipCount = SpawnFleet(ShipCount, FleetModel);  // fewer when memory ran out
-  AssignTargets(ShipCount);
+  Settings.ShipCount = SpawnFleet(Settings.ShipCount, Objects.FleetModel);  // fewer when memory ran out
+  AssignTargets(Settings.ShipCount);
   LoadBoltModel();
 
   // A first picture, then a tick, so that the first frame's dt leaves out the start-up.
-  RenderFrame(Camera);
-  if (Timer != nullptr) TickTimer(Timer);
+  RenderFrame(Objects.Camera);
+  if (Objects.Timer != nullptr) TickTimer(Objects.Timer);
 
   // Every waiting message is handled before the next frame; frames run back to back.
   MSG msg{};
@@ -111,21 +111,21 @@ int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandL
 
   // Shut-down, in this order.
   ReleaseGraphics();
-  if (KeyboardHolder != nullptr) {
-    KeyboardHolder->ReleaseKeyboard();
-    delete KeyboardHolder;
-    KeyboardHolder = nullptr;
+  if (Input.KeyboardHolder != nullptr) {
+    Input.KeyboardHolder->ReleaseKeyboard();
+    delete Input.KeyboardHolder;
+    Input.KeyboardHolder = nullptr;
   }
-  if (Timer != nullptr) {
-    delete Timer;
-    Timer = nullptr;
+  if (Objects.Timer != nullptr) {
+    delete Objects.Timer;
+    Objects.Timer = nullptr;
   }
   DestroyAllShips();
-  PlayerShip = nullptr;
+  World.PlayerShip = nullptr;
   // The models' textures keep the device alive: given back here, the device
   // goes before the process does, not in the middle of its exit.
-  if (FleetModel != nullptr) ReleaseModel(FleetModel);
-  if (TargetIndicator != nullptr) ReleaseModel(TargetIndicator);
+  if (Objects.FleetModel != nullptr) ReleaseModel(Objects.FleetModel);
+  if (Objects.TargetIndicator != nullptr) ReleaseModel(Objects.TargetIndicator);
   ReleaseBoltModel();
   UnregisterClassA(kClassName, module);
   return 0;

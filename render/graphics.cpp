@@ -1,6 +1,7 @@
 #include "render/graphics.h"
 
 #include "platform/d3dx_math.h"
+#include "world/game_state.h"
 
 namespace {
 
@@ -28,14 +29,14 @@ D3DLIGHT8 WhiteDirectionalLight() {
 
 int CreateGraphics(HWND window, int fullScreen) {
   // The Direct3D object.
-  Direct3DObject = Direct3DCreate8(D3D_SDK_VERSION);
-  if (Direct3DObject == nullptr) return Fail("Could not create D3D object");
+  Render.Direct3DObject = Direct3DCreate8(D3D_SDK_VERSION);
+  if (Render.Direct3DObject == nullptr) return Fail("Could not create D3D object");
 
   // The display mode: fixed in full screen, the desktop's in a window.
   D3DDISPLAYMODE mode{};
   if (fullScreen != 0) {
     mode = {1024, 768, 0, D3DFMT_R5G6B5};
-  } else if (FAILED(Direct3DObject->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) {
+  } else if (FAILED(Render.Direct3DObject->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) {
     Fail("Could not get Adapter Display Mode");
     ReleaseGraphics();
     return 0;
@@ -58,59 +59,59 @@ int CreateGraphics(HWND window, int fullScreen) {
   parameters.FullScreen_PresentationInterval = 0;
 
   // The device, with the vertex processing the settings ask for.
-  if (FAILED(Direct3DObject->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, BehaviorFlags, &parameters,
-                                          &Device))) {
-    Device = nullptr;
+  if (FAILED(Render.Direct3DObject->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, Settings.BehaviorFlags,
+                                                 &parameters, &Render.Device))) {
+    Render.Device = nullptr;
     Fail("Could not create 3D device");
     ReleaseGraphics();
     return 0;
   }
 
   // Every drawn pixel with alpha below 32 is dropped, the rest blended by its alpha.
-  Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  Device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-  Device->SetRenderState(D3DRS_ALPHAREF, 32);
-  Device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+  Render.Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  Render.Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  Render.Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  Render.Device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+  Render.Device->SetRenderState(D3DRS_ALPHAREF, 32);
+  Render.Device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
 
   // The projection, set once for the whole run.
   Mat4 projection;
   D3DXMatrixPerspectiveFovLH(&projection, kFieldOfView, kAspect, kNearPlane, kFarPlane);
-  Device->SetTransform(D3DTS_PROJECTION, &projection);
+  Render.Device->SetTransform(D3DTS_PROJECTION, &projection);
 
   // The HUD font, 12 pixels high and bold; without one the HUD is simply not drawn.
-  HudGdiFont = CreateFontA(12, 8, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Verdana");
-  if (FAILED(D3DXCreateFont(Device, HudGdiFont, &HudFont))) HudFont = nullptr;
+  Render.HudGdiFont = CreateFontA(12, 8, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Verdana");
+  if (FAILED(D3DXCreateFont(Render.Device, Render.HudGdiFont, &Render.HudFont))) Render.HudFont = nullptr;
 
   // Light 0: a white directional light along (-1, -1, -1).
   const D3DLIGHT8 light = WhiteDirectionalLight();
-  Device->SetLight(0, &light);
-  Device->LightEnable(0, TRUE);
+  Render.Device->SetLight(0, &light);
+  Render.Device->LightEnable(0, TRUE);
 
   // Lighting on, grey ambient.
-  Device->SetRenderState(D3DRS_LIGHTING, TRUE);
-  Device->SetRenderState(D3DRS_AMBIENT, kAmbientGrey);
+  Render.Device->SetRenderState(D3DRS_LIGHTING, TRUE);
+  Render.Device->SetRenderState(D3DRS_AMBIENT, kAmbientGrey);
   return 1;
 }
 
 void ReleaseGraphics() {
   // The font draws with the device, so it goes first.
-  if (HudFont != nullptr) {
-    HudFont->Release();
-    HudFont = nullptr;
+  if (Render.HudFont != nullptr) {
+    Render.HudFont->Release();
+    Render.HudFont = nullptr;
   }
-  if (HudGdiFont != nullptr) {
-    DeleteObject(HudGdiFont);
-    HudGdiFont = nullptr;
+  if (Render.HudGdiFont != nullptr) {
+    DeleteObject(Render.HudGdiFont);
+    Render.HudGdiFont = nullptr;
   }
-  if (Device != nullptr) {
-    Device->Release();
-    Device = nullptr;
+  if (Render.Device != nullptr) {
+    Render.Device->Release();
+    Render.Device = nullptr;
   }
-  if (Direct3DObject != nullptr) {
-    Direct3DObject->Release();
-    Direct3DObject = nullptr;
+  if (Render.Direct3DObject != nullptr) {
+    Render.Direct3DObject->Release();
+    Render.Direct3DObject = nullptr;
   }
 }

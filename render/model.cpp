@@ -25,7 +25,7 @@ void CopyMaterials(ID3DXBuffer* buffer, DWORD count, const std::string& folder, 
     (*materials)[i].Ambient = (*materials)[i].Diffuse;
     IDirect3DTexture8* texture = nullptr;
     const std::string path = FindFileIn(folder, source[i].pTextureFilename);
-    if (path.empty() || FAILED(D3DXCreateTextureFromFileA(Device, path.c_str(), &texture))) texture = nullptr;
+    if (path.empty() || FAILED(D3DXCreateTextureFromFileA(Render.Device, path.c_str(), &texture))) texture = nullptr;
     (*textures)[i] = texture;
   }
 }
@@ -91,8 +91,8 @@ bool LoadMesh(const char* fileName, DWORD options, const std::string& dataFolder
   std::string path;
   std::string reason;
   if (!FindModel(fileName, dataFolder, &path, folder, &reason) ||
-      FAILED(
-          LoadMeshFromXFile(path.c_str(), options, Device, adjacency, materialBuffer, materialCount, mesh, &reason)) ||
+      FAILED(LoadMeshFromXFile(path.c_str(), options, Render.Device, adjacency, materialBuffer, materialCount, mesh,
+                               &reason)) ||
       !*mesh) {
     ReportFailedLoad(fileName, reason);
     return false;
@@ -130,7 +130,7 @@ void LoadModelFrom(SceneObject* object, const char* fileName, const std::string&
     return;
   }
 
-  ID3DXMesh* converted = ToModelLayout(mesh, Device);
+  ID3DXMesh* converted = ToModelLayout(mesh, Render.Device);
   mesh->Release();
   if (!converted) {
     ReportFailedLoad(fileName, "its vertices could not be converted for drawing");
@@ -156,10 +156,10 @@ void LoadBoltModelFrom(const std::string& dataFolder) {
   std::string folder;
   if (!LoadMesh(kBoltFile, D3DXMESH_SYSTEMMEM, dataFolder, nullptr, &materialBuffer, &materialCount, &mesh, &folder))
     return;
-  BoltModel.mesh = mesh;
-  BoltModel.materialCount = materialCount;
-  CopyMaterials(materialBuffer, materialCount, folder, &BoltModel.materials, &BoltModel.textures);
-  if (!BoltModel.materials) BoltModel.materialCount = 0;
+  Render.BoltModel.mesh = mesh;
+  Render.BoltModel.materialCount = materialCount;
+  CopyMaterials(materialBuffer, materialCount, folder, &Render.BoltModel.materials, &Render.BoltModel.textures);
+  if (!Render.BoltModel.materials) Render.BoltModel.materialCount = 0;
   if (materialBuffer) materialBuffer->Release();
 }
 
@@ -179,10 +179,10 @@ void ReleaseModel(SceneObject* object) {
 }
 
 void ReleaseBoltModel() {
-  for (DWORD i = 0; i < BoltModel.materialCount; ++i)
-    if (BoltModel.textures && BoltModel.textures[i]) BoltModel.textures[i]->Release();
-  delete[] BoltModel.textures;
-  delete[] BoltModel.materials;
-  if (BoltModel.mesh) BoltModel.mesh->Release();
-  BoltModel = BoltModelData{};
+  for (DWORD i = 0; i < Render.BoltModel.materialCount; ++i)
+    if (Render.BoltModel.textures && Render.BoltModel.textures[i]) Render.BoltModel.textures[i]->Release();
+  delete[] Render.BoltModel.textures;
+  delete[] Render.BoltModel.materials;
+  if (Render.BoltModel.mesh) Render.BoltModel.mesh->Release();
+  Render.BoltModel = BoltModelData{};
 }

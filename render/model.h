@@ -3,8 +3,9 @@
 // a plain mesh for the bolts.
 #include <string>
 
-// BoltModel is in world/game_state.h.
-#include "world/game_state.h"
+// BoltModel is in render/render_state.h.
+#include "render/render_state.h"
+#include "world/scene_object.h"
 
 // Models are looked for in the working directory, then in the installed data
 // folder; the texture names of a model found there are taken relative to it.

@@ -4,15 +4,16 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "render/render_state.h"
 #include "world/game_state.h"
 
 void DrawModel(const Mat4& world, ID3DXBaseMesh* mesh, const D3DMATERIAL8* materials,
                IDirect3DTexture8* const* textures, DWORD materialCount) {
   if (!mesh) return;
-  Device->SetTransform(D3DTS_WORLD, &world);
+  Render.Device->SetTransform(D3DTS_WORLD, &world);
   for (DWORD i = 0; i < materialCount; ++i) {
-    Device->SetMaterial(&materials[i]);
-    Device->SetTexture(0, textures[i]);
+    Render.Device->SetMaterial(&materials[i]);
+    Render.Device->SetTexture(0, textures[i]);
     mesh->DrawSubset(i);
   }
 }
@@ -43,7 +44,7 @@ bool FaceEye(Bolt* bolt, const Vec3& eye) {
 // Every ship flagged visible, the player's included, counts the fleet mesh's faces
 // at its current detail; without a fleet ship there is no mesh to count.
 int32_t CountPolygons() {
-  const Ship* first = ShipList.head;
+  const Ship* first = World.ShipList.head;
   const Ship* second = first ? first->next : nullptr;
   if (!second || !second->mesh) return 0;
   const int64_t faces = second->mesh->GetNumFaces();
@@ -55,37 +56,38 @@ int32_t CountPolygons() {
 
 void DrawHudLine(int line, const char* text) {
   RECT rect{1, 15 * (line - 1) + 1, 200, 15 * line};
-  HudFont->DrawTextA(text, -1, &rect, 0, kHudColor);
+  Render.HudFont->DrawTextA(text, -1, &rect, 0, kHudColor);
 }
 
 }  // namespace
 
 void RenderFrame(SceneObject* camera) {
-  if (!Device || !camera) return;
+  if (!Render.Device || !camera) return;
 
   // A camera matrix without an inverse keeps the last view.
-  D3DXMatrixInverse(&ViewMatrix, nullptr, &camera->world);
-  Device->SetTransform(D3DTS_VIEW, &ViewMatrix);
-  Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
-  Device->BeginScene();
+  D3DXMatrixInverse(&Render.ViewMatrix, nullptr, &camera->world);
+  Render.Device->SetTransform(D3DTS_VIEW, &Render.ViewMatrix);
+  Render.Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
+  Render.Device->BeginScene();
 
   // The first ship is the player's: the eye looks out of it.
-  Device->SetRenderState(D3DRS_LIGHTING, TRUE);
-  for (const Ship* ship = ShipList.head ? ShipList.head->next : nullptr; ship; ship = ship->next)
+  Render.Device->SetRenderState(D3DRS_LIGHTING, TRUE);
+  for (const Ship* ship = World.ShipList.head ? World.ShipList.head->next : nullptr; ship; ship = ship->next)
     if (ship->visible) DrawObject(*ship);
 
-  Device->SetRenderState(D3DRS_LIGHTING, FALSE);
-  for (Bolt* bolt = BoltList.head; bolt; bolt = bolt->next) {
+  Render.Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  for (Bolt* bolt = World.BoltList.head; bolt; bolt = bolt->next) {
     if (!bolt->visible || !FaceEye(bolt, camera->position)) continue;
-    DrawModel(bolt->world, BoltModel.mesh, BoltModel.materials, BoltModel.textures, BoltModel.materialCount);
+    DrawModel(bolt->world, Render.BoltModel.mesh, Render.BoltModel.materials, Render.BoltModel.textures,
+              Render.BoltModel.materialCount);
   }
 
-  if (TargetIndicator) DrawObject(*TargetIndicator);
+  if (Objects.TargetIndicator) DrawObject(*Objects.TargetIndicator);
 
-  HudFrameRate& rate = HudRate;
+  HudFrameRate& rate = Render.HudRate;
   rate.frameCounter += 1.0f;
   if (rate.frameCounter > 10.0f) {
-    rate.fps = 1.0f / (Timer ? Timer->elapsed : 0.0f);
+    rate.fps = 1.0f / (Objects.Timer ? Objects.Timer->elapsed : 0.0f);
     std::snprintf(rate.fpsText, kHudTextSize, "fps: %0.1f", static_cast<double>(rate.fps));
     // polygons still holds the previous frame's count here.
     rate.polysPerSec = static_cast<float>(rate.polygons) * rate.fps;
@@ -102,24 +104,24 @@ void RenderFrame(SceneObject* camera) {
   char lineObjectTestsText[kHudTextSize];
   char lineObjectHitsText[kHudTextSize];
 
-  const bool hud = HudFont != nullptr;
+  const bool hud = Render.HudFont != nullptr;
   if (hud) {
     DrawHudLine(1, rate.fpsText);
-    DrawHudLine(2, TargetIdText);
-    DrawHudLine(3, DistanceText);
-    DrawHudLine(4, HullText);
+    DrawHudLine(2, Render.TargetIdText);
+    DrawHudLine(3, Render.DistanceText);
+    DrawHudLine(4, Render.HullText);
   }
-  std::snprintf(visObjectsText, kHudTextSize, "vis objects: %d", FrameStats.visibleObjects);
+  std::snprintf(visObjectsText, kHudTextSize, "vis objects: %d", Frame.FrameStats.visibleObjects);
   if (hud) DrawHudLine(5, visObjectsText);
-  std::snprintf(shipCountText, kHudTextSize, "shipcount: %d", FrameStats.shipsUpdated);
+  std::snprintf(shipCountText, kHudTextSize, "shipcount: %d", Frame.FrameStats.shipsUpdated);
   if (hud) DrawHudLine(6, shipCountText);
-  std::snprintf(boltCountText, kHudTextSize, "boltcount: %d", FrameStats.boltsUpdated);
+  std::snprintf(boltCountText, kHudTextSize, "boltcount: %d", Frame.FrameStats.boltsUpdated);
   if (hud) DrawHudLine(7, boltCountText);
   rate.polygons = CountPolygons();
   std::snprintf(polygonsText, kHudTextSize, "polygons: %d", rate.polygons);
-  std::snprintf(lineSphereTestsText, kHudTextSize, "LineSphereTests: %d", FrameStats.LineSphereTests);
-  std::snprintf(lineObjectTestsText, kHudTextSize, "LineObjectTests: %d", FrameStats.LineObjectTests);
-  std::snprintf(lineObjectHitsText, kHudTextSize, "LineObjectHits: %d", FrameStats.LineObjectHits);
+  std::snprintf(lineSphereTestsText, kHudTextSize, "LineSphereTests: %d", Frame.FrameStats.LineSphereTests);
+  std::snprintf(lineObjectTestsText, kHudTextSize, "LineObjectTests: %d", Frame.FrameStats.LineObjectTests);
+  std::snprintf(lineObjectHitsText, kHudTextSize, "LineObjectHits: %d", Frame.FrameStats.LineObjectHits);
   if (hud) {
     DrawHudLine(8, polygonsText);
     DrawHudLine(9, rate.polysPerSecText);
@@ -128,6 +130,6 @@ void RenderFrame(SceneObject* camera) {
     DrawHudLine(12, lineObjectHitsText);
   }
 
-  Device->EndScene();
-  Device->Present(nullptr, nullptr, nullptr, nullptr);
+  Render.Device->EndScene();
+  Render.Device->Present(nullptr, nullptr, nullptr, nullptr);
 }

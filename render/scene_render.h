@@ -1,7 +1,8 @@
 #pragma once
 // One picture: the fleet, the bolts, the target indicator and the HUD.
-// The HUD's texts, its frame-rate lines and ViewMatrix are in world/game_state.h.
-#include "world/game_state.h"
+// The HUD's texts, its frame-rate lines and ViewMatrix are in render/render_state.h.
+#include "render/render_state.h"
+#include "world/scene_object.h"
 
 void RenderFrame(SceneObject* camera);
 

@@ -13,7 +13,7 @@ constexpr double kVerticalSlope = 0.415;
 }  // namespace
 
 void IsVisible(SceneObject* object) {
-  const Ship* player = PlayerShip;
+  const Ship* player = World.PlayerShip;
   if (!player) return;
 
   const Vec3 d = object->position - player->position;
@@ -29,7 +29,7 @@ void IsVisible(SceneObject* object) {
                       y - r < kVerticalSlope * z && y + r > -kVerticalSlope * z;
   if (inView) {
     object->visible = 1;
-    AddCount(&FrameStats.visibleObjects, 1);
+    AddCount(&Frame.FrameStats.visibleObjects, 1);
   } else {
     object->visible = 0;
   }

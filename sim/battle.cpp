@@ -16,16 +16,16 @@ constexpr float kPlayerSpeed = 4000.0f;
 bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool WorldIsFinite() {
-  for (const Ship* ship = ShipList.head; ship; ship = ship->next)
+  for (const Ship* ship = World.ShipList.head; ship; ship = ship->next)
     if (!IsFinite(ship->position)) return false;
-  for (const Bolt* bolt = BoltList.head; bolt; bolt = bolt->next)
+  for (const Bolt* bolt = World.BoltList.head; bolt; bolt = bolt->next)
     if (!IsFinite(bolt->position)) return false;
   return true;
 }
 
 int32_t CountFleetShips() {
   int32_t count = 0;
-  for (const Ship* ship = ShipList.head; ship; ship = ship->next) count += ship->aiControlled == 1;
+  for (const Ship* ship = World.ShipList.head; ship; ship = ship->next) count += ship->aiControlled == 1;
   return count;
 }
 
@@ -34,12 +34,12 @@ int32_t CountFleetShips() {
 void BuildBattle(int32_t fleetShips, uint32_t seed, SceneObject* fleetModel) {
   ResetWorld();
   // No key is held: the player's ship flies straight on.
-  std::memset(KeyState, 0, sizeof KeyState);
+  std::memset(Input.KeyState, 0, sizeof Input.KeyState);
 
-  PlayerShip = CreateShip();
-  if (PlayerShip) {
-    PlayerShip->hull = kPlayerHull;
-    PlayerShip->speed = kPlayerSpeed;
+  World.PlayerShip = CreateShip();
+  if (World.PlayerShip) {
+    World.PlayerShip->hull = kPlayerHull;
+    World.PlayerShip->speed = kPlayerSpeed;
   }
 
   SeedRand(seed);
@@ -60,11 +60,12 @@ void RunBattleFrames(int32_t frames, float dt, BattleSummary* summary) {
 }
 
 void CountBattleFrame(BattleSummary* summary) {
-  summary->boltsUpdated += FrameStats.boltsUpdated;
-  summary->lineSphereTests += FrameStats.LineSphereTests;
-  summary->lineObjectTests += FrameStats.LineObjectTests;
-  summary->lineObjectHits += FrameStats.LineObjectHits;
-  if (FrameStats.boltsUpdated > summary->mostBoltsInFlight) summary->mostBoltsInFlight = FrameStats.boltsUpdated;
+  summary->boltsUpdated += Frame.FrameStats.boltsUpdated;
+  summary->lineSphereTests += Frame.FrameStats.LineSphereTests;
+  summary->lineObjectTests += Frame.FrameStats.LineObjectTests;
+  summary->lineObjectHits += Frame.FrameStats.LineObjectHits;
+  if (Frame.FrameStats.boltsUpdated > summary->mostBoltsInFlight)
+    summary->mostBoltsInFlight = Frame.FrameStats.boltsUpdated;
   if (summary->allFinite && !WorldIsFinite()) summary->allFinite = false;
   ++summary->frames;
 }
@@ -77,7 +78,7 @@ void FinishBattleSummary(BattleSummary* summary) {
 
 uint64_t HashWorld() {
   Fnv1a h;
-  for (const Ship* ship = ShipList.head; ship; ship = ship->next) {
+  for (const Ship* ship = World.ShipList.head; ship; ship = ship->next) {
     h.Value(ship->id);
     h.Value(ship->world);
     h.Value(ship->position);
@@ -89,7 +90,7 @@ uint64_t HashWorld() {
     h.Value(ship->target ? ship->target->id : 0);
     h.Value(ship->brain->target ? ship->brain->target->id : 0);
   }
-  for (const Bolt* bolt = BoltList.head; bolt; bolt = bolt->next) {
+  for (const Bolt* bolt = World.BoltList.head; bolt; bolt = bolt->next) {
     h.Value(bolt->world);
     h.Value(bolt->position);
     h.Value(bolt->age);

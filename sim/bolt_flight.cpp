@@ -41,7 +41,7 @@ int32_t Strike(Bolt* bolt, Ship* ship) {
 int32_t UpdateBolt(Bolt* bolt, float dt) {
   Vec3 start, end;
   if (!Fly(bolt, dt, &start, &end)) return -1;
-  for (Ship* ship = ShipList.head; ship;) {
+  for (Ship* ship = World.ShipList.head; ship;) {
     Ship* following = ship->next;  // the hit may destroy the ship
     if (TestBoltHit(start, end, ship)) return Strike(bolt, ship);
     ship = following;
@@ -56,13 +56,13 @@ int32_t UpdateBoltAmong(Bolt* bolt, float dt, ShipSpheres* spheres) {
     const size_t i = FindSphereHit(*spheres, from, end);
     if (i == spheres->count) {
       // The walk pre-tests every ship in the list.
-      AddCount(&FrameStats.LineSphereTests, spheres->live);
+      AddCount(&Frame.FrameStats.LineSphereTests, spheres->live);
       return -1;
     }
     Ship* ship = spheres->ships[i];
     if (TestBoltAgainstMesh(start, end, ship)) {
       // The walk stops at the ship hit, having pre-tested every ship up to it.
-      AddCount(&FrameStats.LineSphereTests, ListPosition(*spheres, i) + 1);
+      AddCount(&Frame.FrameStats.LineSphereTests, ListPosition(*spheres, i) + 1);
       const int32_t destroyed = Strike(bolt, ship);
       if (destroyed != -1) RemoveShipSphere(spheres, i);  // ids start at 1
       return destroyed;
@@ -72,7 +72,7 @@ int32_t UpdateBoltAmong(Bolt* bolt, float dt, ShipSpheres* spheres) {
 }
 
 bool TestBoltHit(const Vec3& start, const Vec3& end, const Ship* ship) {
-  AddCount(&FrameStats.LineSphereTests, 1);
+  AddCount(&Frame.FrameStats.LineSphereTests, 1);
   // Only the end point is pre-tested, against a sphere about the model's origin.
   const Vec3& p = ship->position;
   if (!EndInsideSphere(end, p.x, p.y, p.z, ship->radius * ship->radius)) return false;
@@ -80,7 +80,7 @@ bool TestBoltHit(const Vec3& start, const Vec3& end, const Ship* ship) {
 }
 
 bool TestBoltAgainstMesh(const Vec3& start, const Vec3& end, const Ship* ship) {
-  AddCount(&FrameStats.LineObjectTests, 1);
+  AddCount(&Frame.FrameStats.LineObjectTests, 1);
   if (!ship->mesh) return false;
 
   // The mesh stays as it is; the two points go into its space instead.
@@ -96,6 +96,6 @@ bool TestBoltAgainstMesh(const Vec3& start, const Vec3& end, const Ship* ship) {
   float distance = 0.0f;
   if (FAILED(D3DXIntersect(ship->mesh, &s, &dir, &hit, nullptr, nullptr, nullptr, &distance)) || !hit) return false;
   if (distance > 1.0f) return false;  // the mesh lies beyond the end point
-  AddCount(&FrameStats.LineObjectHits, 1);
+  AddCount(&Frame.FrameStats.LineObjectHits, 1);
   return true;
 }

@@ -7,8 +7,8 @@
 #include "world/game_state.h"
 
 void UpdateFrame() {
-  if (Timer) TickTimer(Timer);
-  StepSimulation(Timer ? Timer->elapsed : 0.0f);
-  if (PlayerShip) UpdateCockpitView();
-  RenderFrame(Camera);
+  if (Objects.Timer) TickTimer(Objects.Timer);
+  StepSimulation(Objects.Timer ? Objects.Timer->elapsed : 0.0f);
+  if (World.PlayerShip) UpdateCockpitView();
+  RenderFrame(Objects.Camera);
 }

@@ -24,7 +24,7 @@ double SquaredDistance(const Ship* a, const Ship* b) {
 
 // The first ship after the head that is not the seeker; null when there is none.
 Ship* AcquireTarget(const Ship* seeker) {
-  for (Ship* s = ShipList.head ? ShipList.head->next : nullptr; s; s = s->next)
+  for (Ship* s = World.ShipList.head ? World.ShipList.head->next : nullptr; s; s = s->next)
     if (s != seeker) return s;
   return nullptr;
 }
@@ -59,7 +59,7 @@ uint32_t DecidePilotTurns(float x, float y, float z) {
 }
 
 void UpdatePilots(float dt) {
-  for (Ship* ship = ShipList.head; ship; ship = ship->next) {
+  for (Ship* ship = World.ShipList.head; ship; ship = ship->next) {
     if (ship->aiControlled != 1) continue;
     PilotBrain* brain = ship->brain;
     if (brain->mode != Inactive) {

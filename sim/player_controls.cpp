@@ -13,23 +13,23 @@ constexpr float kTopSpeed = 4000.0f;
 // The ship after the current target, wrapping to the first fleet ship; never the player's own.
 void CycleTarget(Ship* player) {
   Ship* next = player->target ? player->target->next : nullptr;
-  if (!next) next = ShipList.head ? ShipList.head->next : nullptr;
+  if (!next) next = World.ShipList.head ? World.ShipList.head->next : nullptr;
   player->target = next;
 }
 
 }  // namespace
 
-void HandlePlayerKeys() { HandlePlayerKeys(Timer ? Timer->elapsed : 0.0f); }
+void HandlePlayerKeys() { HandlePlayerKeys(Objects.Timer ? Objects.Timer->elapsed : 0.0f); }
 
 void HandlePlayerKeys(float dt) {
-  if (KeyboardHolder) KeyboardHolder->ReadKeyboard();
+  if (Input.KeyboardHolder) Input.KeyboardHolder->ReadKeyboard();
 
   if (KeyDown(DIK_ESCAPE)) PostQuitMessage(0);
-  if (KeyDown(DIK_K)) AiEnabled = AiEnabled == 0 ? 1 : 0;
+  if (KeyDown(DIK_K)) Frame.AiEnabled = Frame.AiEnabled == 0 ? 1 : 0;
   if (KeyDown(DIK_M))
-    for (Ship* ship = ShipList.head; ship; ship = ship->next) ship->speed = 0.0f;
+    for (Ship* ship = World.ShipList.head; ship; ship = ship->next) ship->speed = 0.0f;
 
-  Ship* player = PlayerShip;
+  Ship* player = World.PlayerShip;
   if (!player) return;
 
   if (KeyDown(DIK_LSHIFT)) {
@@ -41,7 +41,7 @@ void HandlePlayerKeys(float dt) {
     if (player->speed > kTopSpeed) player->speed = kTopSpeed;
   }
 
-  const float turn = TurnRate * dt;
+  const float turn = Frame.TurnRate * dt;
   // Rolls go at twice the pitch rate; there is no yaw key.
   if (KeyDown(DIK_A)) RotateAboutAxis(player, 2.0f * turn, 2);
   if (KeyDown(DIK_D)) RotateAboutAxis(player, turn * -2.0f, 2);
@@ -50,10 +50,10 @@ void HandlePlayerKeys(float dt) {
 
   // One press cycles once, however long the key is held.
   if (!KeyDown(DIK_T)) {
-    TargetKeyLatch = 0;
-  } else if (!TargetKeyLatch) {
+    Frame.TargetKeyLatch = 0;
+  } else if (!Frame.TargetKeyLatch) {
     CycleTarget(player);
-    TargetKeyLatch = 1;
+    Frame.TargetKeyLatch = 1;
   }
 
   if (KeyDown(DIK_LCONTROL)) FireVolley(player);

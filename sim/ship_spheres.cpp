@@ -39,7 +39,7 @@ uint32_t BucketOf(uint32_t cx, uint32_t cy, uint32_t cz, uint32_t bits) {
 // grow only when the fleet is larger than at any earlier pass.
 void CopyShips(ShipSpheres* s) {
   size_t i = 0;
-  for (Ship* ship = ShipList.head; ship; ship = ship->next, ++i) {
+  for (Ship* ship = World.ShipList.head; ship; ship = ship->next, ++i) {
     if (i == s->ships.size()) {
       const size_t grown = 2 * i + 64;
       s->x.resize(grown);

@@ -12,39 +12,39 @@ constexpr int32_t kPlayerShipId = 1;  // the first ship ever made
 }  // namespace
 
 void BoltPass(float dt) {
-  if (!BoltList.head) return;
+  if (!World.BoltList.head) return;
   // Kept from frame to frame so that its arrays are not allocated again; the ships stand
   // still until the ship pass.
-  GatherShipSpheres(&BoltPassSpheres);
-  for (Bolt* bolt = BoltList.head; bolt;) {
+  GatherShipSpheres(&Objects.BoltPassSpheres);
+  for (Bolt* bolt = World.BoltList.head; bolt;) {
     Bolt* following = bolt->next;  // the bolt may be freed below
     IsVisible(bolt);
     // Should the player's ship ever be destroyed, nothing may use it afterwards.
-    if (UpdateBoltAmong(bolt, dt, &BoltPassSpheres) == kPlayerShipId) PlayerShip = nullptr;
-    AddCount(&FrameStats.boltsUpdated, 1);
+    if (UpdateBoltAmong(bolt, dt, &Objects.BoltPassSpheres) == kPlayerShipId) World.PlayerShip = nullptr;
+    AddCount(&Frame.FrameStats.boltsUpdated, 1);
     bolt = following;
   }
 }
 
 void ShipPass(float dt) {
-  for (Ship* ship = ShipList.head; ship;) {
+  for (Ship* ship = World.ShipList.head; ship;) {
     Ship* following = ship->next;
     IsVisible(ship);
     ship->fireTimer += dt;
     AdvanceShip(ship, dt);
-    AddCount(&FrameStats.shipsUpdated, 1);
+    AddCount(&Frame.FrameStats.shipsUpdated, 1);
     ship = following;
   }
 }
 
 void StepSimulation(float dt) {
-  FrameStats = FrameStatsCounters{};
+  Frame.FrameStats = FrameStatsCounters{};
   // Bolts fired here move and are tested in this same frame.
   HandlePlayerKeys(dt);
   BoltPass(dt);
   // Bolts the pilots fire first move in the next frame.
-  if (AiEnabled) UpdatePilots(dt);
+  if (Frame.AiEnabled) UpdatePilots(dt);
   ShipPass(dt);
   // The player's ship looks out of itself and is never culled.
-  if (ShipList.head) ShipList.head->visible = 1;
+  if (World.ShipList.head) World.ShipList.head->visible = 1;
 }

@@ -125,7 +125,7 @@ const BYTE* Texel(const IDirect3DTexture8* texture, float u, float v) {
 class ShippedAssets : public ::testing::Test {
  protected:
   ShippedAssets() : inAssets(SourceFile("assets")) {}
-  void SetUp() override { Device = &device; }
+  void SetUp() override { Render.Device = &device; }
   void TearDown() override {
     ReleaseModel(&model);
     ReleaseBoltModel();
@@ -226,10 +226,10 @@ TEST_F(ShippedAssets, IndicatorIsABrightChevronPointingUpAndFacingTheEye) {
 
 TEST_F(ShippedAssets, BoltIsAStreakInTheUpForwardPlaneSeenFromEitherSide) {
   LoadBoltModel();
-  ASSERT_NE(BoltModel.mesh, nullptr);
-  ASSERT_GE(BoltModel.materialCount, 1u);
-  ExpectEveryTextureLoads(BoltModel.textures, BoltModel.materialCount);
-  const Shape shape(BoltModel.mesh);
+  ASSERT_NE(Render.BoltModel.mesh, nullptr);
+  ASSERT_GE(Render.BoltModel.materialCount, 1u);
+  ExpectEveryTextureLoads(Render.BoltModel.textures, Render.BoltModel.materialCount);
+  const Shape shape(Render.BoltModel.mesh);
   const Vec3 low = shape.Low(), high = shape.High();
   EXPECT_EQ(low.x, 0.0f);
   EXPECT_EQ(high.x, 0.0f);
@@ -246,7 +246,7 @@ TEST_F(ShippedAssets, BoltIsAStreakInTheUpForwardPlaneSeenFromEitherSide) {
 
   // Across the middle of the streak: an opaque bright core, blended texels beside
   // it, and edges below the alpha test's 32 so the quad's outline never shows.
-  const IDirect3DTexture8* texture = BoltModel.textures[0];
+  const IDirect3DTexture8* texture = Render.BoltModel.textures[0];
   const float v = 0.3f;
   const BYTE* core = Texel(texture, 0.5f, v);
   EXPECT_GE(core[3], 200);

@@ -24,23 +24,23 @@ constexpr float kDt = 1.0f / 60.0f;
 // The frame's simulation step with the bolt pass written as the plain walk of the ship
 // list for every bolt: the oracle for the packed bolt pass.
 void ListWalkStep(float dt) {
-  FrameStats = FrameStatsCounters{};
+  Frame.FrameStats = FrameStatsCounters{};
   HandlePlayerKeys(dt);
-  for (Bolt* bolt = BoltList.head; bolt;) {
+  for (Bolt* bolt = World.BoltList.head; bolt;) {
     Bolt* following = bolt->next;
     IsVisible(bolt);
-    if (UpdateBolt(bolt, dt) == 1) PlayerShip = nullptr;
-    ++FrameStats.boltsUpdated;
+    if (UpdateBolt(bolt, dt) == 1) World.PlayerShip = nullptr;
+    ++Frame.FrameStats.boltsUpdated;
     bolt = following;
   }
-  if (AiEnabled) UpdatePilots(dt);
+  if (Frame.AiEnabled) UpdatePilots(dt);
   ShipPass(dt);
-  if (ShipList.head) ShipList.head->visible = 1;
+  if (World.ShipList.head) World.ShipList.head->visible = 1;
 }
 
 int CountFleet() {
   int n = 0;
-  for (const Ship* s = ShipList.head; s; s = s->next) n += s->aiControlled;
+  for (const Ship* s = World.ShipList.head; s; s = s->next) n += s->aiControlled;
   return n;
 }
 
@@ -69,14 +69,14 @@ TEST_F(BattleTest, TheSameSeedGivesTheSameBattle) {
 
 TEST_F(BattleTest, ALongBattleDestroysShipsAndKeepsEverythingFinite) {
   SceneObject otherModel;  // the settings are neither read nor changed by the battle
-  ShipCount = 3;
-  FleetModel = &otherModel;
+  Settings.ShipCount = 3;
+  Objects.FleetModel = &otherModel;
   BuildBattle(200, 77, &fleet.model);
-  EXPECT_EQ(ShipCount, 3);
-  EXPECT_EQ(FleetModel, &otherModel);
-  ASSERT_NE(PlayerShip, nullptr);
-  EXPECT_EQ(PlayerShip->id, 1);
-  EXPECT_EQ(ShipList.tail->id, 201);
+  EXPECT_EQ(Settings.ShipCount, 3);
+  EXPECT_EQ(Objects.FleetModel, &otherModel);
+  ASSERT_NE(World.PlayerShip, nullptr);
+  EXPECT_EQ(World.PlayerShip->id, 1);
+  EXPECT_EQ(World.ShipList.tail->id, 201);
 
   BattleSummary summary;
   summary.fleetShipsAtStart = 200;
@@ -84,8 +84,8 @@ TEST_F(BattleTest, ALongBattleDestroysShipsAndKeepsEverythingFinite) {
 
   int fleetLeft = 0;
   std::set<const Ship*> alive;
-  for (const Ship* s = ShipList.head; s; s = s->next) alive.insert(s);
-  for (const Ship* s = ShipList.head; s; s = s->next) {
+  for (const Ship* s = World.ShipList.head; s; s = s->next) alive.insert(s);
+  for (const Ship* s = World.ShipList.head; s; s = s->next) {
     fleetLeft += s->aiControlled;
     EXPECT_TRUE(s->hull > 0.0f) << s->id;
     // No target names a destroyed ship.
@@ -93,7 +93,7 @@ TEST_F(BattleTest, ALongBattleDestroysShipsAndKeepsEverythingFinite) {
     EXPECT_TRUE(!s->brain->target || alive.count(s->brain->target)) << s->id;
   }
   int boltsLeft = 0;
-  for (const Bolt* b = BoltList.head; b; b = b->next) {
+  for (const Bolt* b = World.BoltList.head; b; b = b->next) {
     ++boltsLeft;
     EXPECT_LE(b->age, b->lifetime);
   }
@@ -108,8 +108,8 @@ TEST_F(BattleTest, ALongBattleDestroysShipsAndKeepsEverythingFinite) {
   EXPECT_LE(summary.mostBoltsInFlight, 201 * 2 * 4);
   EXPECT_LE(boltsLeft, 201 * 2 * 4);
   // The player's ship has no hit model and lives on.
-  ASSERT_EQ(ShipList.head, PlayerShip);
-  EXPECT_EQ(PlayerShip->hull, 65000.0f);
+  ASSERT_EQ(World.ShipList.head, World.PlayerShip);
+  EXPECT_EQ(World.PlayerShip->hull, 65000.0f);
 }
 
 struct WalkCase {
@@ -121,7 +121,7 @@ struct WalkCase {
 // The battle of the case, with the fleet's hulls as it asks.
 void BuildWalkBattle(const WalkCase& c, SceneObject* model) {
   BuildBattle(c.ships, 31, model);
-  for (Ship* s = ShipList.head; s; s = s->next)
+  for (Ship* s = World.ShipList.head; s; s = s->next)
     if (s->aiControlled) s->hull = c.fleetHull;
 }
 
@@ -133,7 +133,7 @@ TEST_P(BoltPassAgainstTheWalk, MeetsTheShipsAsTheListWalkDoes) {
   BuildWalkBattle(c, &fleet.model);
   for (int i = 0; i < c.frames; ++i) {
     ListWalkStep(kDt);
-    walked.push_back(FrameStats);
+    walked.push_back(Frame.FrameStats);
   }
   const uint64_t walkedHash = HashWorld();
   const int walkedFleet = CountFleet();
@@ -141,12 +141,12 @@ TEST_P(BoltPassAgainstTheWalk, MeetsTheShipsAsTheListWalkDoes) {
   BuildWalkBattle(c, &fleet.model);
   for (int i = 0; i < c.frames; ++i) {
     StepSimulation(kDt);
-    ASSERT_EQ(FrameStats.LineSphereTests, walked[i].LineSphereTests) << "frame " << i;
-    ASSERT_EQ(FrameStats.LineObjectTests, walked[i].LineObjectTests) << "frame " << i;
-    ASSERT_EQ(FrameStats.LineObjectHits, walked[i].LineObjectHits) << "frame " << i;
-    ASSERT_EQ(FrameStats.boltsUpdated, walked[i].boltsUpdated) << "frame " << i;
-    ASSERT_EQ(FrameStats.shipsUpdated, walked[i].shipsUpdated) << "frame " << i;
-    ASSERT_EQ(FrameStats.visibleObjects, walked[i].visibleObjects) << "frame " << i;
+    ASSERT_EQ(Frame.FrameStats.LineSphereTests, walked[i].LineSphereTests) << "frame " << i;
+    ASSERT_EQ(Frame.FrameStats.LineObjectTests, walked[i].LineObjectTests) << "frame " << i;
+    ASSERT_EQ(Frame.FrameStats.LineObjectHits, walked[i].LineObjectHits) << "frame " << i;
+    ASSERT_EQ(Frame.FrameStats.boltsUpdated, walked[i].boltsUpdated) << "frame " << i;
+    ASSERT_EQ(Frame.FrameStats.shipsUpdated, walked[i].shipsUpdated) << "frame " << i;
+    ASSERT_EQ(Frame.FrameStats.visibleObjects, walked[i].visibleObjects) << "frame " << i;
   }
   EXPECT_EQ(HashWorld(), walkedHash);
   EXPECT_EQ(CountFleet(), walkedFleet);
@@ -185,8 +185,8 @@ TEST(Battle, ShipsWithoutAModelAreNeverHit) {
 
 TEST_F(BattleTest, RunBattleLeavesAnEmptyWorld) {
   RunBattle(20, 5, &fleet.model, 100, kDt);
-  EXPECT_EQ(ShipList.head, nullptr);
-  EXPECT_EQ(BoltList.head, nullptr);
-  EXPECT_EQ(PlayerShip, nullptr);
-  EXPECT_EQ(NextShipId, 1);
+  EXPECT_EQ(World.ShipList.head, nullptr);
+  EXPECT_EQ(World.BoltList.head, nullptr);
+  EXPECT_EQ(World.PlayerShip, nullptr);
+  EXPECT_EQ(World.NextShipId, 1);
 }

@@ -28,7 +28,7 @@ Ship* MakeTargetShip(const PlateModel& plate, const Vec3& position, float radius
 
 // A bolt at start flying along +z (the player's ship, which every test makes first, fires it).
 Bolt* MakeBolt(const Vec3& start) {
-  Bolt* bolt = new Bolt(PlayerShip, Vec3(0, 0, 0));
+  Bolt* bolt = new Bolt(World.PlayerShip, Vec3(0, 0, 0));
   bolt->world = IdentityMatrix();
   bolt->position = start;
   bolt->world.SetRow(3, start);
@@ -40,18 +40,18 @@ Bolt* MakeBolt(const Vec3& start) {
 class BoltFlightTest : public WorldTest {
  protected:
   void SetUp() override {
-    PlayerShip = CreateShip();
-    PlayerShip->position = Vec3(0, 50000, 0);  // out of the way unless a test moves it
-    PlayerShip->world.SetRow(3, PlayerShip->position);
+    World.PlayerShip = CreateShip();
+    World.PlayerShip->position = Vec3(0, 50000, 0);  // out of the way unless a test moves it
+    World.PlayerShip->world.SetRow(3, World.PlayerShip->position);
   }
   PlateModel plate{50.0f, 0.0f};
 };
 
 TEST_F(BoltFlightTest, MovesAlongItsForwardAxisAndAges) {
-  Bolt* bolt = new Bolt(PlayerShip, Vec3(0, 0, 0));
+  Bolt* bolt = new Bolt(World.PlayerShip, Vec3(0, 0, 0));
   RotateAboutAxis(bolt, std::numbers::pi_v<float> / 2.0f, 1);  // forward +x
   EXPECT_EQ(UpdateBolt(bolt, 0.01f), -1);
-  ASSERT_EQ(BoltList.head, bolt);
+  ASSERT_EQ(World.BoltList.head, bolt);
   EXPECT_NEAR(bolt->position.x, 200.0f, 1e-3f);
   EXPECT_NEAR(bolt->position.y, 50000.0f, 1e-3f);
   EXPECT_NEAR(bolt->position.z, 0.0f, 1e-3f);
@@ -65,13 +65,13 @@ TEST_F(BoltFlightTest, AgeEqualToLifetimeIsStillTestedAndRemovedUntestedTheFrame
   bolt->age = 0.5f;
   EXPECT_EQ(UpdateBolt(bolt, 0.5f), -1);
   EXPECT_EQ(bolt->age, bolt->lifetime);
-  EXPECT_EQ(FrameStats.LineSphereTests, 2);  // both ships
+  EXPECT_EQ(Frame.FrameStats.LineSphereTests, 2);  // both ships
   EXPECT_EQ(CountBolts(), 1);
 
-  FrameStats = FrameStatsCounters{};
+  Frame.FrameStats = FrameStatsCounters{};
   EXPECT_EQ(UpdateBolt(bolt, 0.5f), -1);
   EXPECT_EQ(CountBolts(), 0);
-  EXPECT_EQ(FrameStats.LineSphereTests, 0);
+  EXPECT_EQ(Frame.FrameStats.LineSphereTests, 0);
 }
 
 struct PreTestCase {
@@ -87,8 +87,8 @@ TEST_P(SpherePreTest, TestsOnlyTheEndPointStrictly) {
   const Vec3 at(1000, 2000, 3000);
   const Ship* ship = MakeTargetShip(plate, at, 100.0f);
   TestBoltHit(at + c.end - Vec3(0, 0, 500), at + c.end, ship);
-  EXPECT_EQ(FrameStats.LineSphereTests, 1);
-  EXPECT_EQ(FrameStats.LineObjectTests, c.objectTests);
+  EXPECT_EQ(Frame.FrameStats.LineSphereTests, 1);
+  EXPECT_EQ(Frame.FrameStats.LineObjectTests, c.objectTests);
 }
 
 INSTANTIATE_TEST_SUITE_P(BoltFlight, SpherePreTest,
@@ -111,8 +111,8 @@ TEST_P(SegmentReach, HitsOnlyWhenTheMeshLiesWithinTheSegment) {
   const ReachCase& c = GetParam();
   const Ship* ship = MakeTargetShip(plate, Vec3(0, 0, 0), 100.0f);
   EXPECT_EQ(TestBoltHit(Vec3(10, 20, c.startZ), Vec3(10, 20, c.endZ), ship), c.hits);
-  EXPECT_EQ(FrameStats.LineObjectTests, 1);
-  EXPECT_EQ(FrameStats.LineObjectHits, c.hits ? 1 : 0);
+  EXPECT_EQ(Frame.FrameStats.LineObjectTests, 1);
+  EXPECT_EQ(Frame.FrameStats.LineObjectHits, c.hits ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BoltFlight, SegmentReach,
@@ -134,40 +134,40 @@ TEST_F(BoltFlightTest, NoMeshIsNoHit) {
   Ship* ship = MakeTargetShip(plate, Vec3(0, 0, 0), 100.0f);
   ship->mesh = nullptr;
   EXPECT_FALSE(TestBoltHit(Vec3(0, 0, -10), Vec3(0, 0, 10), ship));
-  EXPECT_EQ(FrameStats.LineObjectTests, 1);
-  EXPECT_EQ(FrameStats.LineObjectHits, 0);
+  EXPECT_EQ(Frame.FrameStats.LineObjectTests, 1);
+  EXPECT_EQ(Frame.FrameStats.LineObjectHits, 0);
 }
 
 TEST_F(BoltFlightTest, ASegmentThroughTheMeshEndingOutsideTheSphereIsNoHit) {
   const Ship* ship = MakeTargetShip(plate, Vec3(0, 0, 0), 10.0f);
   EXPECT_FALSE(TestBoltHit(Vec3(0, 0, -100), Vec3(0, 0, 100), ship));
-  EXPECT_EQ(FrameStats.LineSphereTests, 1);
-  EXPECT_EQ(FrameStats.LineObjectTests, 0);
+  EXPECT_EQ(Frame.FrameStats.LineSphereTests, 1);
+  EXPECT_EQ(Frame.FrameStats.LineObjectTests, 0);
 }
 
 // Tens of thousands of ships make more pairs per frame than the counter holds: it stops at its largest value.
 TEST_F(BoltFlightTest, TheTestCounterStopsAtItsLargestValue) {
   const Ship* ship = MakeTargetShip(plate, Vec3(0, 0, 0), 10.0f);
-  FrameStats.LineSphereTests = std::numeric_limits<int32_t>::max() - 1;
+  Frame.FrameStats.LineSphereTests = std::numeric_limits<int32_t>::max() - 1;
   TestBoltHit(Vec3(0, 0, 1000), Vec3(0, 0, 900), ship);
-  EXPECT_EQ(FrameStats.LineSphereTests, std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(Frame.FrameStats.LineSphereTests, std::numeric_limits<int32_t>::max());
   TestBoltHit(Vec3(0, 0, 1000), Vec3(0, 0, 900), ship);
-  EXPECT_EQ(FrameStats.LineSphereTests, std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(Frame.FrameStats.LineSphereTests, std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(BoltFlightTest, ThePlayersShipIsNeverHit) {
-  PlayerShip->position = Vec3(0, 0, 0);
-  PlayerShip->world.SetRow(3, PlayerShip->position);
-  EXPECT_FALSE(TestBoltHit(Vec3(0, 0, -100), Vec3(0, 0, 0.5f), PlayerShip));
-  EXPECT_FALSE(TestBoltHit(Vec3(0, 0, -100), Vec3(0, 0, 2.0f), PlayerShip));
-  EXPECT_EQ(FrameStats.LineSphereTests, 2);
-  EXPECT_EQ(FrameStats.LineObjectTests, 1);  // only the end point within one unit
-  EXPECT_EQ(FrameStats.LineObjectHits, 0);
+  World.PlayerShip->position = Vec3(0, 0, 0);
+  World.PlayerShip->world.SetRow(3, World.PlayerShip->position);
+  EXPECT_FALSE(TestBoltHit(Vec3(0, 0, -100), Vec3(0, 0, 0.5f), World.PlayerShip));
+  EXPECT_FALSE(TestBoltHit(Vec3(0, 0, -100), Vec3(0, 0, 2.0f), World.PlayerShip));
+  EXPECT_EQ(Frame.FrameStats.LineSphereTests, 2);
+  EXPECT_EQ(Frame.FrameStats.LineObjectTests, 1);  // only the end point within one unit
+  EXPECT_EQ(Frame.FrameStats.LineObjectHits, 0);
 
   Bolt* bolt = MakeBolt(Vec3(0, 0, -100));
   EXPECT_EQ(UpdateBolt(bolt, 0.005f), -1);  // ends right on the player's position
   EXPECT_EQ(CountBolts(), 1);
-  EXPECT_EQ(PlayerShip->hull, 100.0f);
+  EXPECT_EQ(World.PlayerShip->hull, 100.0f);
 }
 
 struct DamageCase {
@@ -194,7 +194,7 @@ TEST_P(BoltDamage, DestroysTheShipOnceItsHullIsNoLongerAboveZero) {
     }
   }
   EXPECT_EQ(result, c.destroyed ? id : -1);
-  EXPECT_EQ(ShipList.tail == ship, !c.destroyed);
+  EXPECT_EQ(World.ShipList.tail == ship, !c.destroyed);
   if (!c.destroyed) {
     EXPECT_EQ(ship->hull, c.hull - 30.0f * static_cast<float>(c.hits));
   }
@@ -214,9 +214,9 @@ TEST_F(BoltFlightTest, OfTwoShipsOnTheSegmentTheOneNearerTheHeadIsHit) {
   const int32_t farId = far->id;
   Bolt* bolt = MakeBolt(Vec3(0, 0, -100));
   EXPECT_EQ(UpdateBolt(bolt, 0.01f), farId);
-  EXPECT_EQ(ShipList.tail, near);
+  EXPECT_EQ(World.ShipList.tail, near);
   EXPECT_EQ(near->hull, 30.0f);
-  EXPECT_EQ(FrameStats.LineObjectHits, 1);
+  EXPECT_EQ(Frame.FrameStats.LineObjectHits, 1);
 }
 
 TEST_F(BoltFlightTest, ABoltCanHitTheShipThatFiredIt) {
@@ -226,21 +226,21 @@ TEST_F(BoltFlightTest, ABoltCanHitTheShipThatFiredIt) {
   FireVolley(shooter);
   ASSERT_EQ(CountBolts(), 2);
   const int32_t id = shooter->id;
-  EXPECT_EQ(UpdateBolt(BoltList.head, 0.0125f), -1);  // 250 units: through its own plate
+  EXPECT_EQ(UpdateBolt(World.BoltList.head, 0.0125f), -1);  // 250 units: through its own plate
   EXPECT_EQ(shooter->hull, 70.0f);
   EXPECT_EQ(CountBolts(), 1);
   shooter->hull = 30.0f;
-  EXPECT_EQ(UpdateBolt(BoltList.head, 0.0125f), id);
+  EXPECT_EQ(UpdateBolt(World.BoltList.head, 0.0125f), id);
 }
 
 TEST_F(BoltFlightTest, AMissLeavesTheBoltInFlight) {
   Ship* ship = MakeTargetShip(plate, Vec3(0, 0, 0), 100.0f);
   Bolt* bolt = MakeBolt(Vec3(70, 0, -100));  // beside the plate, ending inside the sphere
   EXPECT_EQ(UpdateBolt(bolt, 0.0075f), -1);
-  EXPECT_EQ(BoltList.head, bolt);
+  EXPECT_EQ(World.BoltList.head, bolt);
   EXPECT_EQ(ship->hull, 100.0f);
-  EXPECT_EQ(FrameStats.LineObjectTests, 1);
-  EXPECT_EQ(FrameStats.LineObjectHits, 0);
+  EXPECT_EQ(Frame.FrameStats.LineObjectTests, 1);
+  EXPECT_EQ(Frame.FrameStats.LineObjectHits, 0);
 }
 
 struct SphereScanCase {
@@ -263,7 +263,7 @@ TEST_P(SphereScan, FindsTheFirstSphereInListOrderAcrossBlocks) {
   }
   const Vec3 end(0, 0, 0);
   int index = 0;
-  for (Ship* ship = ShipList.head; ship; ship = ship->next, ++index)
+  for (Ship* ship = World.ShipList.head; ship; ship = ship->next, ++index)
     for (int in : c.inside)
       if (in == index) ship->position = Vec3(0, 9.99f, 0);
   ShipSpheres spheres;
@@ -345,7 +345,7 @@ TEST_F(WorldTest, TheGridFindsWhatTestingEverySphereFinds) {
     if (k == 99 && i % 7 == 0) ship->radius = inf;
   }
   std::vector<Vec3> points;
-  for (const Ship* ship = ShipList.head; ship; ship = ship->next) {
+  for (const Ship* ship = World.ShipList.head; ship; ship = ship->next) {
     const float r = std::fabs(ship->radius);
     points.push_back(ship->position + Vec3(r, 0, 0));  // on the sphere: outside
     points.push_back(ship->position + Vec3(0, std::nextafter(r, 0.0f), 0));
@@ -388,27 +388,27 @@ TEST_P(PackedPass, CountsAndHitsAsTheWalkDoes) {
   GatherShipSpheres(&spheres, GetParam());
   Bolt* bolt = MakeBolt(Vec3(0, 0, -100));
   EXPECT_EQ(UpdateBoltAmong(bolt, 0.01f, &spheres), farId);
-  EXPECT_EQ(FrameStats.LineSphereTests, 3);  // the player's ship, the missed one, the far one
-  EXPECT_EQ(FrameStats.LineObjectTests, 1);
-  EXPECT_EQ(FrameStats.LineObjectHits, 1);
+  EXPECT_EQ(Frame.FrameStats.LineSphereTests, 3);  // the player's ship, the missed one, the far one
+  EXPECT_EQ(Frame.FrameStats.LineObjectTests, 1);
+  EXPECT_EQ(Frame.FrameStats.LineObjectHits, 1);
   EXPECT_EQ(spheres.live, 3u);
   EXPECT_EQ(spheres.ships[2], nullptr);  // the destroyed ship is removed
   EXPECT_EQ(spheres.ships[3], near);
   EXPECT_EQ(ListPosition(spheres, 3), 2u);
 
-  FrameStats = FrameStatsCounters{};
+  Frame.FrameStats = FrameStatsCounters{};
   Bolt* second = MakeBolt(Vec3(0, 0, -100));
   EXPECT_EQ(UpdateBoltAmong(second, 0.01f, &spheres), -1);
   EXPECT_EQ(near->hull, 70.0f);
-  EXPECT_EQ(FrameStats.LineSphereTests, 3);
-  EXPECT_EQ(BoltList.head, nullptr);
+  EXPECT_EQ(Frame.FrameStats.LineSphereTests, 3);
+  EXPECT_EQ(World.BoltList.head, nullptr);
 
-  FrameStats = FrameStatsCounters{};
+  Frame.FrameStats = FrameStatsCounters{};
   Bolt* miss = MakeBolt(Vec3(0, 5000, -100));
   EXPECT_EQ(UpdateBoltAmong(miss, 0.01f, &spheres), -1);
-  EXPECT_EQ(FrameStats.LineSphereTests, 3);
-  EXPECT_EQ(FrameStats.LineObjectTests, 0);
-  EXPECT_EQ(BoltList.head, miss);
+  EXPECT_EQ(Frame.FrameStats.LineSphereTests, 3);
+  EXPECT_EQ(Frame.FrameStats.LineObjectTests, 0);
+  EXPECT_EQ(World.BoltList.head, miss);
 }
 
 INSTANTIATE_TEST_SUITE_P(BoltFlight, PackedPass, testing::Values(kSphereGridFrom, size_t{0}),

@@ -12,13 +12,13 @@ namespace {
 
 std::vector<const Bolt*> BoltsForward() {
   std::vector<const Bolt*> out;
-  for (const Bolt* b = BoltList.head; b; b = b->next) out.push_back(b);
+  for (const Bolt* b = World.BoltList.head; b; b = b->next) out.push_back(b);
   return out;
 }
 
 std::vector<const Bolt*> BoltsBackward() {
   std::vector<const Bolt*> out;
-  for (const Bolt* b = BoltList.tail; b; b = b->prev) out.insert(out.begin(), b);
+  for (const Bolt* b = World.BoltList.tail; b; b = b->prev) out.insert(out.begin(), b);
   return out;
 }
 
@@ -29,8 +29,8 @@ using BoltTest = WorldTest;
 TEST_F(BoltTest, NewBoltHasItsValuesAndBecomesHeadAndTailOfAnEmptyList) {
   Ship* shooter = CreateShip();
   const Bolt* bolt = new Bolt(shooter, Vec3(0, 0, 0));
-  EXPECT_EQ(BoltList.head, bolt);
-  EXPECT_EQ(BoltList.tail, bolt);
+  EXPECT_EQ(World.BoltList.head, bolt);
+  EXPECT_EQ(World.BoltList.tail, bolt);
   EXPECT_EQ(bolt->prev, nullptr);
   EXPECT_EQ(bolt->next, nullptr);
   EXPECT_EQ(bolt->speed, 20000.0f);
@@ -63,8 +63,8 @@ TEST_P(RemoveBoltLinks, KeepsTheRestLinkedInOrderBothWays) {
   const std::vector<const Bolt*> expected(bolts.begin(), bolts.end());
   EXPECT_EQ(BoltsForward(), expected);
   EXPECT_EQ(BoltsBackward(), expected);
-  EXPECT_EQ(BoltList.head, bolts.empty() ? nullptr : bolts.front());
-  EXPECT_EQ(BoltList.tail, bolts.empty() ? nullptr : bolts.back());
+  EXPECT_EQ(World.BoltList.head, bolts.empty() ? nullptr : bolts.front());
+  EXPECT_EQ(World.BoltList.tail, bolts.empty() ? nullptr : bolts.back());
 }
 
 INSTANTIATE_TEST_SUITE_P(Bolt, RemoveBoltLinks,
@@ -122,8 +122,8 @@ TEST_F(BoltTest, VolleyOfAQuarterTurnedShooterFollowsItsAxes) {
   shooter->world.SetRow(3, p);
   shooter->fireTimer = 1.0f;
   FireVolley(shooter);
-  ASSERT_NE(BoltList.head, nullptr);
-  const Bolt* right = BoltList.head;
+  ASSERT_NE(World.BoltList.head, nullptr);
+  const Bolt* right = World.BoltList.head;
   const Vec3 expected = p + Vec3(100.0f, -5.0f, -60.0f);
   EXPECT_NEAR(right->position.x, expected.x, 1e-3f);
   EXPECT_NEAR(right->position.y, expected.y, 1e-3f);

@@ -60,13 +60,13 @@ TEST_P(IndicatorTest, IndicatorSitsAheadShiftedAndRolledTowardTheTarget) {
   const IndicatorCase& c = std::get<0>(GetParam());
   const Axes& axes = std::get<1>(GetParam()) ? kTurned : kIdentity;
   const Vec3 p(100, -200, 300);
-  Orient(PlayerShip, axes, p);
+  Orient(World.PlayerShip, axes, p);
   Ship* target = AddShip(p + Combine(axes, c.target.x, c.target.y, c.target.z));
-  PlayerShip->target = target;
+  World.PlayerShip->target = target;
 
   UpdateCockpitView();
 
-  EXPECT_EQ(camera.world, PlayerShip->world);
+  EXPECT_EQ(camera.world, World.PlayerShip->world);
   EXPECT_EQ(camera.position, p);
   const Mat4& w = indicator.world;
   ASSERT_TRUE(IsFinite(w));
@@ -102,12 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(CockpitTest, OwnShipAsTargetGivesZeroDistanceAndNoNaN) {
-  Orient(PlayerShip, kTurned, {5, 5, 5});
-  PlayerShip->target = PlayerShip;
+  Orient(World.PlayerShip, kTurned, {5, 5, 5});
+  World.PlayerShip->target = World.PlayerShip;
 
   UpdateCockpitView();
 
-  EXPECT_STREQ(DistanceText, "Distance: 0.0");
+  EXPECT_STREQ(Render.DistanceText, "Distance: 0.0");
   EXPECT_TRUE(IsFinite(indicator.world));
   ExpectNear(indicator.position, Vec3(5, 5, 5) + kTurned.forward * 100, "position");
   EXPECT_EQ(indicator.world.Row(0), kTurned.right);
@@ -128,16 +128,16 @@ class TargetTextTest : public CockpitTest, public ::testing::WithParamInterface<
 // Distance to one decimal, hull to a whole number.
 TEST_P(TargetTextTest, TargetLinesShowIdDistanceAndHull) {
   const TextCase& c = GetParam();
-  Place(PlayerShip, {1000, 2000, 3000});
-  Ship* target = AddShip(PlayerShip->position + c.offset);
+  Place(World.PlayerShip, {1000, 2000, 3000});
+  Ship* target = AddShip(World.PlayerShip->position + c.offset);
   target->hull = c.hull;
-  PlayerShip->target = target;
+  World.PlayerShip->target = target;
 
   UpdateCockpitView();
 
-  EXPECT_EQ(std::string(TargetIdText), "Target ID: " + std::to_string(target->id));
-  EXPECT_STREQ(DistanceText, c.distance);
-  EXPECT_STREQ(HullText, c.hullText);
+  EXPECT_EQ(std::string(Render.TargetIdText), "Target ID: " + std::to_string(target->id));
+  EXPECT_STREQ(Render.DistanceText, c.distance);
+  EXPECT_STREQ(Render.HullText, c.hullText);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rounding, TargetTextTest,
@@ -150,61 +150,61 @@ INSTANTIATE_TEST_SUITE_P(Rounding, TargetTextTest,
                          [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
 TEST_F(CockpitTest, DestroyedTargetLeavesLinesAndIndicatorWhereTheyWere) {
-  PlayerShip->speed = 0;
+  World.PlayerShip->speed = 0;
   Ship* target = AddShip({300, 0, 400});
   target->hull = 40;
-  PlayerShip->target = target;
+  World.PlayerShip->target = target;
   UpdateCockpitView();
-  const std::string id = TargetIdText, distance = DistanceText, hull = HullText;
+  const std::string id = Render.TargetIdText, distance = Render.DistanceText, hull = Render.HullText;
   const Mat4 indicatorWorld = indicator.world;
   const Vec3 indicatorPosition = indicator.position;
 
   DestroyShip(target);
-  ASSERT_EQ(PlayerShip->target, nullptr);
-  Place(PlayerShip, {0, 0, 2000});  // the player flies on
+  ASSERT_EQ(World.PlayerShip->target, nullptr);
+  Place(World.PlayerShip, {0, 0, 2000});  // the player flies on
   UpdateCockpitView();
 
-  EXPECT_EQ(camera.position, PlayerShip->position) << "the eye still follows the ship";
-  EXPECT_EQ(camera.world, PlayerShip->world);
-  EXPECT_EQ(TargetIdText, id);
-  EXPECT_EQ(DistanceText, distance);
-  EXPECT_EQ(HullText, hull);
+  EXPECT_EQ(camera.position, World.PlayerShip->position) << "the eye still follows the ship";
+  EXPECT_EQ(camera.world, World.PlayerShip->world);
+  EXPECT_EQ(Render.TargetIdText, id);
+  EXPECT_EQ(Render.DistanceText, distance);
+  EXPECT_EQ(Render.HullText, hull);
   EXPECT_EQ(indicator.world, indicatorWorld);
   EXPECT_EQ(indicator.position, indicatorPosition);
 
   // A new target resumes both.
   Ship* next = AddShip({0, 500, 2000});
-  PlayerShip->target = next;
+  World.PlayerShip->target = next;
   UpdateCockpitView();
-  EXPECT_EQ(std::string(TargetIdText), "Target ID: " + std::to_string(next->id));
-  EXPECT_STREQ(DistanceText, "Distance: 500.0");
+  EXPECT_EQ(std::string(Render.TargetIdText), "Target ID: " + std::to_string(next->id));
+  EXPECT_STREQ(Render.DistanceText, "Distance: 500.0");
   ExpectNear(indicator.position, Vec3(0, 10, 2100), "position");
 }
 
 TEST_F(CockpitTest, WithoutATargetOnlyTheEyeMoves) {
-  Place(PlayerShip, {7, 8, 9});
+  Place(World.PlayerShip, {7, 8, 9});
   Place(&indicator, {1, 1, 1});
   const Mat4 indicatorWorld = indicator.world;
 
   UpdateCockpitView();
 
-  EXPECT_EQ(camera.world, PlayerShip->world);
+  EXPECT_EQ(camera.world, World.PlayerShip->world);
   EXPECT_EQ(indicator.world, indicatorWorld);
-  EXPECT_STREQ(TargetIdText, "");
-  EXPECT_STREQ(DistanceText, "");
-  EXPECT_STREQ(HullText, "");
+  EXPECT_STREQ(Render.TargetIdText, "");
+  EXPECT_STREQ(Render.DistanceText, "");
+  EXPECT_STREQ(Render.HullText, "");
 }
 
 TEST_F(CockpitTest, WithoutAPlayerShipTheEyeStaysWhereItWas) {
   Place(&camera, {4, 5, 6});
   const Mat4 cameraWorld = camera.world;
-  Ship* player = PlayerShip;
-  PlayerShip = nullptr;
+  Ship* player = World.PlayerShip;
+  World.PlayerShip = nullptr;
 
   UpdateCockpitView();
 
   EXPECT_EQ(camera.world, cameraWorld);
-  PlayerShip = player;
+  World.PlayerShip = player;
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ TEST_P(ConfigSearch, ReadsTheFirstFileFound) {
     WorkingDir cwd(here.path());
     LoadConfig();
   }
-  EXPECT_EQ(FullScreen, c.fullScreen);
-  EXPECT_EQ(ShipCount, c.shipCount);
+  EXPECT_EQ(Settings.FullScreen, c.fullScreen);
+  EXPECT_EQ(Settings.ShipCount, c.shipCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigSearch, testing::ValuesIn(kSearchCases),
@@ -105,7 +105,7 @@ TEST(Config, UserFileUnderHomeWhenXdgConfigHomeIsUnsetOrRelative) {
     ScopedEnv xdgVariable("XDG_CONFIG_HOME", xdg);
     ResetSettings();
     LoadConfig();
-    EXPECT_EQ(ShipCount, 11) << "XDG_CONFIG_HOME=" << xdg;
+    EXPECT_EQ(Settings.ShipCount, 11) << "XDG_CONFIG_HOME=" << xdg;
   }
 }
 
@@ -114,7 +114,7 @@ TEST(Config, OverlongUserFolderIsNotFound) {
   ScratchDir here("config-overlong");
   WorkingDir cwd(here.path());
   LoadConfigSearching("/" + std::string(100000, 'd'));
-  EXPECT_EQ(ShipCount, 200);
+  EXPECT_EQ(Settings.ShipCount, 200);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 
 // The working directory's file only: what the user's own folder adds is in
 // config_search_test.cpp.
-struct Settings {
+struct ExpectedSettings {
   int32_t fullScreen;
   int32_t shipCount;
   std::string modelName;
@@ -20,7 +20,7 @@ struct Settings {
 struct ConfigCase {
   const char* name;
   std::string file;
-  Settings expected;
+  ExpectedSettings expected;
 };
 
 const std::string kLong300(300, 'x');
@@ -72,10 +72,10 @@ TEST_P(ConfigFile, GivesTheSettings) {
     WorkingDir cwd(dir.path());
     LoadConfigSearching("");
   }
-  EXPECT_EQ(FullScreen, c.expected.fullScreen);
-  EXPECT_EQ(ShipCount, c.expected.shipCount);
-  EXPECT_EQ(std::string(ModelName), c.expected.modelName);
-  EXPECT_EQ(BehaviorFlags, c.expected.behaviorFlags);
+  EXPECT_EQ(Settings.FullScreen, c.expected.fullScreen);
+  EXPECT_EQ(Settings.ShipCount, c.expected.shipCount);
+  EXPECT_EQ(std::string(Settings.ModelName), c.expected.modelName);
+  EXPECT_EQ(Settings.BehaviorFlags, c.expected.behaviorFlags);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigFile, testing::ValuesIn(kCases),
@@ -85,10 +85,10 @@ TEST(Config, MissingFileKeepsDefaults) {
   ScratchDir dir("config-missing");
   WorkingDir cwd(dir.path());
   LoadConfigSearching("");
-  EXPECT_EQ(FullScreen, 0);
-  EXPECT_EQ(ShipCount, 200);
-  EXPECT_STREQ(ModelName, "falc.x");
-  EXPECT_EQ(BehaviorFlags, 32u);
+  EXPECT_EQ(Settings.FullScreen, 0);
+  EXPECT_EQ(Settings.ShipCount, 200);
+  EXPECT_STREQ(Settings.ModelName, "falc.x");
+  EXPECT_EQ(Settings.BehaviorFlags, 32u);
 }
 
 // A stream that ends inside the name must not leave anything half-written.
@@ -97,8 +97,8 @@ TEST(Config, NameAtEndOfFileWithoutNewline) {
   dir.Write("drovik.cfg", "FullScreen 1\nShipCount 3\nModelName end.x");
   WorkingDir cwd(dir.path());
   LoadConfigSearching("");
-  EXPECT_STREQ(ModelName, "end.x");
-  EXPECT_EQ(BehaviorFlags, 32u);
+  EXPECT_STREQ(Settings.ModelName, "end.x");
+  EXPECT_EQ(Settings.BehaviorFlags, 32u);
 }
 
 }  // namespace

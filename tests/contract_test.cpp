@@ -42,7 +42,7 @@ TEST_F(ContractDeathTest, RemovingABoltTwiceStops) {
         Ship* shooter = CreateShip();
         shooter->fireTimer = 1.0f;
         FireVolley(shooter);
-        Bolt* bolt = BoltList.tail;
+        Bolt* bolt = World.BoltList.tail;
         RemoveBolt(bolt);
         RemoveBolt(bolt);
       },

@@ -70,11 +70,11 @@ TEST_F(FrameAllocationTest, TheWholeFrameUpdateAllocatesNothingOfItsOwn) {
   if (!fleet.Loaded()) GTEST_SKIP() << "no fleet model to fight with";
   FrameTimer timer;
   SceneObject camera, indicator;
-  Timer = StartTimer(&timer);
-  Camera = &camera;
-  TargetIndicator = &indicator;
+  Objects.Timer = StartTimer(&timer);
+  Objects.Camera = &camera;
+  Objects.TargetIndicator = &indicator;
   BuildBattle(200, 12, &fleet.model);
-  PlayerShip->target = ShipList.tail;  // the cockpit view writes the target lines
+  World.PlayerShip->target = World.ShipList.tail;  // the cockpit view writes the target lines
   BattleSummary summary;
   RunBattleFrames(60, 1.0f / 60.0f, &summary);
   PrepareRayTests(fleet.model);
@@ -109,7 +109,7 @@ TEST_P(BoltAllocationFailure, SkipsTheBoltAndStillResetsTheTimer) {
   EXPECT_EQ(CountBolts(), c.bolts);
   EXPECT_EQ(shooter->fireTimer, 0.0f);
   if (c.bolts > 0) {
-    EXPECT_EQ(BoltList.head->position.x, c.firstX);
+    EXPECT_EQ(World.BoltList.head->position.x, c.firstX);
   }
 }
 
@@ -131,9 +131,9 @@ TEST_P(ShipAllocationFailure, MakesNoShipAndTakesNoId) {
     FailNothrowAllocations failing(GetParam().passing, 1);
     EXPECT_EQ(CreateShip(), nullptr);
   }
-  EXPECT_EQ(ShipList.head, nullptr);
-  EXPECT_EQ(ShipList.tail, nullptr);
-  EXPECT_EQ(NextShipId, 1);
+  EXPECT_EQ(World.ShipList.head, nullptr);
+  EXPECT_EQ(World.ShipList.tail, nullptr);
+  EXPECT_EQ(World.NextShipId, 1);
   EXPECT_EQ(CreateShip()->id, 1);
 }
 
@@ -153,7 +153,7 @@ class FleetAllocationFailure : public FrameAllocationTest, public testing::WithP
 // fails: the fleet must stop there even though the next ones would succeed.
 TEST_P(FleetAllocationFailure, StopsAtTheFirstShipThatCannotBeHadAndGoesOn) {
   const FleetFailureCase& c = GetParam();
-  PlayerShip = CreateShip();
+  World.PlayerShip = CreateShip();
   int32_t made = 0;
   {
     FailNothrowAllocations failing(c.passing, 1);
@@ -162,15 +162,15 @@ TEST_P(FleetAllocationFailure, StopsAtTheFirstShipThatCannotBeHadAndGoesOn) {
 
   EXPECT_EQ(made, c.ships);
   int32_t id = 1;
-  for (const Ship* s = ShipList.head; s; s = s->next) {
+  for (const Ship* s = World.ShipList.head; s; s = s->next) {
     EXPECT_EQ(s->id, id++);
     ASSERT_NE(s->brain, nullptr);
   }
   EXPECT_EQ(id, c.ships + 2) << "the player's ship and the fleet made";
-  EXPECT_EQ(NextShipId, c.ships + 2);
+  EXPECT_EQ(World.NextShipId, c.ships + 2);
 
   AssignTargets(made);
-  for (const Ship* s = ShipList.head; s; s = s->next) {
+  for (const Ship* s = World.ShipList.head; s; s = s->next) {
     if (c.ships == 0) {
       EXPECT_EQ(s->target, nullptr);
     } else {
@@ -178,7 +178,7 @@ TEST_P(FleetAllocationFailure, StopsAtTheFirstShipThatCannotBeHadAndGoesOn) {
     }
   }
   for (int frame = 0; frame < 10; ++frame) StepSimulation(1.0f / 60.0f);
-  EXPECT_EQ(FrameStats.shipsUpdated, c.ships + 1);
+  EXPECT_EQ(Frame.FrameStats.shipsUpdated, c.ships + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameAllocation, FleetAllocationFailure,

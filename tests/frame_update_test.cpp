@@ -19,7 +19,7 @@ namespace {
 
 std::vector<Bolt*> Bolts() {
   std::vector<Bolt*> out;
-  for (Bolt* b = BoltList.head; b; b = b->next) out.push_back(b);
+  for (Bolt* b = World.BoltList.head; b; b = b->next) out.push_back(b);
   return out;
 }
 
@@ -32,29 +32,29 @@ void Place(SceneObject* object, const Vec3& position) {
 
 class FrameStepTest : public WorldTest {
  protected:
-  void SetUp() override { PlayerShip = CreateShip(); }
+  void SetUp() override { World.PlayerShip = CreateShip(); }
   PlateModel plate{50.0f, 0.0f};
 };
 
 TEST_F(FrameStepTest, CountsEveryShipAndNoBoltWhenNoneFly) {
   for (int i = 0; i < 4; ++i) MakeFleetShip(Vec3(1000.0f * static_cast<float>(i), 0, 90000));
-  FrameStats.LineSphereTests = 99;  // last frame's totals are cleared first
+  Frame.FrameStats.LineSphereTests = 99;  // last frame's totals are cleared first
   StepSimulation(0.01f);
-  EXPECT_EQ(FrameStats.shipsUpdated, 5);
-  EXPECT_EQ(FrameStats.boltsUpdated, 0);
-  EXPECT_EQ(FrameStats.LineSphereTests, 0);
+  EXPECT_EQ(Frame.FrameStats.shipsUpdated, 5);
+  EXPECT_EQ(Frame.FrameStats.boltsUpdated, 0);
+  EXPECT_EQ(Frame.FrameStats.LineSphereTests, 0);
 }
 
 TEST_F(FrameStepTest, EveryShipGainsDtOnItsTimerAndAdvances) {
   Ship* fleet = MakeFleetShip(Vec3(0, 0, 90000));
   fleet->speed = 1000.0f;
   fleet->brain->mode = Inactive;
-  PlayerShip->speed = 4000.0f;
-  PlayerShip->fireTimer = 0.25f;
+  World.PlayerShip->speed = 4000.0f;
+  World.PlayerShip->fireTimer = 0.25f;
   StepSimulation(0.5f);
-  EXPECT_EQ(PlayerShip->fireTimer, 0.75f);
+  EXPECT_EQ(World.PlayerShip->fireTimer, 0.75f);
   EXPECT_EQ(fleet->fireTimer, 0.5f);
-  EXPECT_EQ(PlayerShip->position, Vec3(0, 0, 2000));
+  EXPECT_EQ(World.PlayerShip->position, Vec3(0, 0, 2000));
   EXPECT_EQ(fleet->position, Vec3(0, 0, 90500));
 }
 
@@ -68,26 +68,26 @@ TEST_F(FrameStepTest, ABoltThatDestroysAShipRemovesItBeforeTheShipPassAndThePilo
   hunter->target = hunter->brain->target = target;
   Ship* spare = MakeFleetShip(Vec3(-50000, 0, 0));
   spare->brain->mode = Inactive;
-  new Bolt(PlayerShip, Vec3(0, 0, 900));  // flies 150 units at dt 0.0075, through the plate
+  new Bolt(World.PlayerShip, Vec3(0, 0, 900));  // flies 150 units at dt 0.0075, through the plate
   StepSimulation(0.0075f);
-  EXPECT_EQ(FrameStats.boltsUpdated, 1);
-  EXPECT_EQ(FrameStats.LineObjectHits, 1);
-  EXPECT_EQ(FrameStats.shipsUpdated, 3);
-  EXPECT_EQ(BoltList.head, nullptr);
-  EXPECT_EQ(ShipList.head->next, hunter);
+  EXPECT_EQ(Frame.FrameStats.boltsUpdated, 1);
+  EXPECT_EQ(Frame.FrameStats.LineObjectHits, 1);
+  EXPECT_EQ(Frame.FrameStats.shipsUpdated, 3);
+  EXPECT_EQ(World.BoltList.head, nullptr);
+  EXPECT_EQ(World.ShipList.head->next, hunter);
   // The pilots run after the bolts: the hunter has a new target in the same frame.
   EXPECT_EQ(hunter->target, spare);
 }
 
 TEST_F(FrameStepTest, ExpiredAndSpentBoltsStillCount) {
-  Bolt* old = new Bolt(PlayerShip, Vec3(0, 0, 0));
+  Bolt* old = new Bolt(World.PlayerShip, Vec3(0, 0, 0));
   old->age = 0.995f;
-  new Bolt(PlayerShip, Vec3(0, 0, 0));
+  new Bolt(World.PlayerShip, Vec3(0, 0, 0));
   StepSimulation(0.01f);
   ASSERT_EQ(Bolts().size(), 1u);
-  EXPECT_NE(BoltList.head, old);
-  EXPECT_EQ(FrameStats.boltsUpdated, 2);
-  EXPECT_EQ(FrameStats.LineSphereTests, 1);  // the expired bolt is not tested
+  EXPECT_NE(World.BoltList.head, old);
+  EXPECT_EQ(Frame.FrameStats.boltsUpdated, 2);
+  EXPECT_EQ(Frame.FrameStats.LineSphereTests, 1);  // the expired bolt is not tested
 }
 
 // The passes add to the counters one by one, so a count may pass 32 bits only in theory;
@@ -95,23 +95,23 @@ TEST_F(FrameStepTest, ExpiredAndSpentBoltsStillCount) {
 TEST_F(FrameStepTest, TheObjectCountersStopAtTheirLargestValue) {
   MakeFleetShip(Vec3(0, 0, 5000));
   MakeFleetShip(Vec3(0, 0, 6000));
-  new Bolt(PlayerShip, Vec3(0, 0, 500));
-  new Bolt(PlayerShip, Vec3(0, 0, 700));
+  new Bolt(World.PlayerShip, Vec3(0, 0, 500));
+  new Bolt(World.PlayerShip, Vec3(0, 0, 700));
   constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-  FrameStats.visibleObjects = kMax - 1;
-  FrameStats.boltsUpdated = kMax - 1;
-  FrameStats.shipsUpdated = kMax - 1;
+  Frame.FrameStats.visibleObjects = kMax - 1;
+  Frame.FrameStats.boltsUpdated = kMax - 1;
+  Frame.FrameStats.shipsUpdated = kMax - 1;
   BoltPass(0.001f);  // two bolts in view
   ShipPass(0.001f);  // three ships, two of them in view
-  EXPECT_EQ(FrameStats.visibleObjects, kMax);
-  EXPECT_EQ(FrameStats.boltsUpdated, kMax);
-  EXPECT_EQ(FrameStats.shipsUpdated, kMax);
+  EXPECT_EQ(Frame.FrameStats.visibleObjects, kMax);
+  EXPECT_EQ(Frame.FrameStats.boltsUpdated, kMax);
+  EXPECT_EQ(Frame.FrameStats.shipsUpdated, kMax);
 }
 
 TEST_F(FrameStepTest, APlayersBoltMovesInItsFrameAPilotsInTheNext) {
   const float dt = 0.01f;
-  PlayerShip->fireTimer = 1.0f;
-  KeyState[DIK_LCONTROL] = 0x80;
+  World.PlayerShip->fireTimer = 1.0f;
+  Input.KeyState[DIK_LCONTROL] = 0x80;
   Ship* pilot = MakeFleetShip(Vec3(0, 0, 60000));
   pilot->target = pilot->brain->target = MakeFleetShip(Vec3(0, 0, 90000));  // dead ahead of it
   pilot->target->brain->mode = Inactive;
@@ -127,13 +127,13 @@ TEST_F(FrameStepTest, APlayersBoltMovesInItsFrameAPilotsInTheNext) {
   EXPECT_EQ(bolts[2]->position, Vec3(60, -5, 60100));
   EXPECT_EQ(bolts[3]->position, Vec3(-60, -5, 60100));
   EXPECT_EQ(pilot->position, Vec3(0, 0, 60010));
-  KeyState[DIK_LCONTROL] = 0;
+  Input.KeyState[DIK_LCONTROL] = 0;
   StepSimulation(dt);
   EXPECT_EQ(bolts[2]->position, Vec3(60, -5, 60300));
 }
 
 TEST_F(FrameStepTest, WithThePilotsOffTheFleetFliesStraightAndFiresNothing) {
-  AiEnabled = 0;
+  Frame.AiEnabled = 0;
   Ship* ship = MakeFleetShip(Vec3(0, 0, 0));
   ship->speed = 4000.0f;
   ship->fireTimer = 1.0f;
@@ -145,29 +145,29 @@ TEST_F(FrameStepTest, WithThePilotsOffTheFleetFliesStraightAndFiresNothing) {
   EXPECT_EQ(ship->position, Vec3(0, 0, 400));
   EXPECT_EQ(ship->brain->mode, Attack);
   EXPECT_EQ(lost->target, nullptr);
-  EXPECT_EQ(BoltList.head, nullptr);
+  EXPECT_EQ(World.BoltList.head, nullptr);
 }
 
 TEST_F(FrameStepTest, AZeroTimeStepMovesNothing) {
-  PlayerShip->speed = 4000.0f;
-  PlayerShip->fireTimer = 0.1f;
+  World.PlayerShip->speed = 4000.0f;
+  World.PlayerShip->fireTimer = 0.1f;
   Ship* ship = MakeFleetShip(Vec3(100, 200, 300));
   ship->speed = 4000.0f;
   ship->target = ship->brain->target = MakeFleetShip(Vec3(9000, 9000, 9000));
-  Bolt* bolt = new Bolt(PlayerShip, Vec3(0, 0, 500));
-  KeyState[DIK_W] = KeyState[DIK_A] = 0x80;
-  const Mat4 shipWorld = ship->world, playerWorld = PlayerShip->world;
+  Bolt* bolt = new Bolt(World.PlayerShip, Vec3(0, 0, 500));
+  Input.KeyState[DIK_W] = Input.KeyState[DIK_A] = 0x80;
+  const Mat4 shipWorld = ship->world, playerWorld = World.PlayerShip->world;
   StepSimulation(0.0f);
   EXPECT_EQ(ship->world, shipWorld);
-  EXPECT_EQ(PlayerShip->world, playerWorld);
+  EXPECT_EQ(World.PlayerShip->world, playerWorld);
   EXPECT_EQ(bolt->position, Vec3(0, 0, 500));
   EXPECT_EQ(bolt->age, 0.0f);
-  EXPECT_EQ(PlayerShip->fireTimer, 0.1f);
+  EXPECT_EQ(World.PlayerShip->fireTimer, 0.1f);
   EXPECT_EQ(ship->fireTimer, 0.0f);
 }
 
 TEST_F(FrameStepTest, ShipsAreTestedForViewAfterThePlayerMovedAndBeforeTheyMove) {
-  PlayerShip->speed = 4000.0f;                    // 400 units this frame
+  World.PlayerShip->speed = 4000.0f;              // 400 units this frame
   Ship* passed = MakeFleetShip(Vec3(0, 0, 200));  // ahead before the player moves, behind after
   passed->brain->mode = Inactive;
   Ship* entering = MakeFleetShip(Vec3(0, 0, 350));  // behind the moved player until it moves itself
@@ -177,47 +177,47 @@ TEST_F(FrameStepTest, ShipsAreTestedForViewAfterThePlayerMovedAndBeforeTheyMove)
   StepSimulation(0.1f);
   EXPECT_EQ(passed->visible, 0);
   EXPECT_EQ(entering->visible, 0);
-  EXPECT_EQ(PlayerShip->visible, 1);  // the first ship is always shown
-  EXPECT_EQ(FrameStats.visibleObjects, 0);
+  EXPECT_EQ(World.PlayerShip->visible, 1);  // the first ship is always shown
+  EXPECT_EQ(Frame.FrameStats.visibleObjects, 0);
 }
 
 TEST_F(FrameStepTest, BoltsAreTestedForViewBeforeTheyMove) {
-  Bolt* bolt = new Bolt(PlayerShip, Vec3(0, 0, -150));  // behind: z + radius = -50
-  StepSimulation(0.01f);                                // then 200 ahead: in view, but too late
+  Bolt* bolt = new Bolt(World.PlayerShip, Vec3(0, 0, -150));  // behind: z + radius = -50
+  StepSimulation(0.01f);                                      // then 200 ahead: in view, but too late
   EXPECT_EQ(bolt->visible, 0);
   StepSimulation(0.01f);
   EXPECT_EQ(bolt->visible, 1);
-  EXPECT_EQ(FrameStats.visibleObjects, 1);
+  EXPECT_EQ(Frame.FrameStats.visibleObjects, 1);
 }
 
 TEST_F(FrameStepTest, APlayerShipDestroyedByABoltIsLetGo) {
-  PlayerShip->mesh = plate.mesh;
-  PlayerShip->radius = 100.0f;
-  PlayerShip->hull = 30.0f;
+  World.PlayerShip->mesh = plate.mesh;
+  World.PlayerShip->radius = 100.0f;
+  World.PlayerShip->hull = 30.0f;
   Ship* fleet = MakeFleetShip(Vec3(0, 0, 50000));
   fleet->brain->mode = Inactive;
-  Bolt* bolt = new Bolt(PlayerShip, Vec3(0, 0, 0));
+  Bolt* bolt = new Bolt(World.PlayerShip, Vec3(0, 0, 0));
   Place(bolt, Vec3(0, 0, -100));
   StepSimulation(0.0075f);
-  EXPECT_EQ(PlayerShip, nullptr);
-  EXPECT_EQ(ShipList.head, fleet);
+  EXPECT_EQ(World.PlayerShip, nullptr);
+  EXPECT_EQ(World.ShipList.head, fleet);
   EXPECT_EQ(fleet->visible, 1);  // now the first ship
-  EXPECT_EQ(FrameStats.shipsUpdated, 1);
+  EXPECT_EQ(Frame.FrameStats.shipsUpdated, 1);
 }
 
 TEST_F(FrameStepTest, UpdateFrameTicksTheTimerAndPutsTheCameraOnThePlayersShip) {
   FrameTimer timer;
   SceneObject camera, indicator;
-  Timer = StartTimer(&timer);
-  Camera = &camera;
-  TargetIndicator = &indicator;
-  PlayerShip->speed = 1.0f;
-  RotateAboutAxis(PlayerShip, 0.5f, 0);
+  Objects.Timer = StartTimer(&timer);
+  Objects.Camera = &camera;
+  Objects.TargetIndicator = &indicator;
+  World.PlayerShip->speed = 1.0f;
+  RotateAboutAxis(World.PlayerShip, 0.5f, 0);
   const int64_t started = timer.previous;
   UpdateFrame();
   EXPECT_GE(timer.current, started);
   EXPECT_EQ(timer.previous, timer.current);
-  EXPECT_EQ(camera.world, PlayerShip->world);
-  EXPECT_EQ(camera.position, PlayerShip->position);
-  EXPECT_EQ(FrameStats.shipsUpdated, 1);
+  EXPECT_EQ(camera.world, World.PlayerShip->world);
+  EXPECT_EQ(camera.position, World.PlayerShip->position);
+  EXPECT_EQ(Frame.FrameStats.shipsUpdated, 1);
 }

@@ -69,7 +69,7 @@ class GlDeviceTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(window, nullptr) << "no window on SDL's offscreen driver";
     ASSERT_EQ(CreateGraphics(window, 0), 1);
-    device = Device;
+    device = Render.Device;
     const Mat4 identity = IdentityMatrix();
     device->SetTransform(D3DTS_VIEW, &identity);
   }
@@ -484,10 +484,10 @@ TEST_F(GlDeviceTest, MeshAndTextureOutlivingTheirDeviceAreReleasedSafely) {
 }
 
 TEST_F(GlDeviceTest, DrawTextPutsWhitePixelsInsideItsRectangleAndNoneOutside) {
-  ASSERT_NE(HudFont, nullptr) << "no font could be made";
+  ASSERT_NE(Render.HudFont, nullptr) << "no font could be made";
   Begin();
   RECT rect{4, 4, 40, 20};  // far narrower than the text: the rest must be clipped
-  EXPECT_GT(HudFont->DrawTextA("MMMMMMMMMMMM", -1, &rect, 0, 0xFFFFFFFF), 0);
+  EXPECT_GT(Render.HudFont->DrawTextA("MMMMMMMMMMMM", -1, &rect, 0, 0xFFFFFFFF), 0);
   const std::vector<BYTE> pixels = Picture();
   int white = 0;
   for (int y = 0; y < kHeight; ++y) {
@@ -505,10 +505,10 @@ TEST_F(GlDeviceTest, DrawTextPutsWhitePixelsInsideItsRectangleAndNoneOutside) {
 }
 
 TEST_F(GlDeviceTest, HudFontLinesAreTwelvePixelsHigh) {
-  ASSERT_NE(HudFont, nullptr);
+  ASSERT_NE(Render.HudFont, nullptr);
   Begin();
   RECT rect{0, 0, kWidth, kHeight};
-  EXPECT_EQ(HudFont->DrawTextA("Hg", -1, &rect, 0, 0xFFFFFFFF), 12);
+  EXPECT_EQ(Render.HudFont->DrawTextA("Hg", -1, &rect, 0, 0xFFFFFFFF), 12);
   int top = kHeight, bottom = -1;
   const std::vector<BYTE> pixels = Picture();
   for (int y = 0; y < kHeight; ++y) {
@@ -523,14 +523,14 @@ TEST_F(GlDeviceTest, HudFontLinesAreTwelvePixelsHigh) {
   EXPECT_LT(bottom, 12) << "the glyphs stay inside their line";
   EXPECT_GE(bottom - top + 1, 9) << "an H and a descender fill most of the line";
   Begin();
-  EXPECT_EQ(HudFont->DrawTextA("A\nB", -1, &rect, 0, 0xFFFFFFFF), 24);
+  EXPECT_EQ(Render.HudFont->DrawTextA("A\nB", -1, &rect, 0, 0xFFFFFFFF), 24);
   device->EndScene();
 }
 
 TEST_F(GlDeviceTest, DrawTextOutsideASceneDrawsNothing) {
-  ASSERT_NE(HudFont, nullptr);
+  ASSERT_NE(Render.HudFont, nullptr);
   RECT rect{0, 0, kWidth, kHeight};
-  EXPECT_EQ(HudFont->DrawTextA("M", -1, &rect, 0, 0xFFFFFFFF), 0);
+  EXPECT_EQ(Render.HudFont->DrawTextA("M", -1, &rect, 0, 0xFFFFFFFF), 0);
 }
 
 }  // namespace

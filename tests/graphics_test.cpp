@@ -40,20 +40,20 @@ TEST_F(GraphicsTest, OnAWindowItMakesTheDeviceAndTheHudFont) {
   std::string errors;
   ASSERT_EQ(Create(window, 0, &errors), 1);
   EXPECT_EQ(errors.find("D3D Error"), std::string::npos);
-  EXPECT_NE(Direct3DObject, nullptr);
-  EXPECT_NE(Device, nullptr);
-  EXPECT_NE(HudFont, nullptr);
-  ASSERT_NE(HudGdiFont, nullptr);
-  EXPECT_EQ(HudGdiFont->height, 12);
-  EXPECT_EQ(HudGdiFont->width, 8);
-  EXPECT_EQ(HudGdiFont->weight, FW_BOLD);
-  EXPECT_FALSE(HudGdiFont->italic);
-  EXPECT_STREQ(HudGdiFont->faceName, "Verdana");
+  EXPECT_NE(Render.Direct3DObject, nullptr);
+  EXPECT_NE(Render.Device, nullptr);
+  EXPECT_NE(Render.HudFont, nullptr);
+  ASSERT_NE(Render.HudGdiFont, nullptr);
+  EXPECT_EQ(Render.HudGdiFont->height, 12);
+  EXPECT_EQ(Render.HudGdiFont->width, 8);
+  EXPECT_EQ(Render.HudGdiFont->weight, FW_BOLD);
+  EXPECT_FALSE(Render.HudGdiFont->italic);
+  EXPECT_STREQ(Render.HudGdiFont->faceName, "Verdana");
   ReleaseGraphics();
-  EXPECT_EQ(Device, nullptr);
-  EXPECT_EQ(Direct3DObject, nullptr);
-  EXPECT_EQ(HudFont, nullptr) << "the font goes with its device";
-  EXPECT_EQ(HudGdiFont, nullptr);
+  EXPECT_EQ(Render.Device, nullptr);
+  EXPECT_EQ(Render.Direct3DObject, nullptr);
+  EXPECT_EQ(Render.HudFont, nullptr) << "the font goes with its device";
+  EXPECT_EQ(Render.HudGdiFont, nullptr);
 }
 
 TEST_F(GraphicsTest, FullScreenDrawsAt1024By768) {
@@ -61,21 +61,21 @@ TEST_F(GraphicsTest, FullScreenDrawsAt1024By768) {
   ASSERT_NE(window, nullptr);
   std::string errors;
   ASSERT_EQ(Create(window, 1, &errors), 1);
-  Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
+  Render.Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
   BYTE corner[4] = {};
-  ASSERT_EQ(ReadBackBuffer(Device, 1023, 767, 1, 1, corner), S_OK);
+  ASSERT_EQ(ReadBackBuffer(Render.Device, 1023, 767, 1, 1, corner), S_OK);
   EXPECT_EQ(corner[0], 0x10);
   EXPECT_EQ(corner[2], 0x30);
   BYTE outside[4];
-  EXPECT_LT(ReadBackBuffer(Device, 1024, 0, 1, 1, outside), 0);
+  EXPECT_LT(ReadBackBuffer(Render.Device, 1024, 0, 1, 1, outside), 0);
 }
 
 TEST_F(GraphicsTest, WithoutAWindowTheDeviceCannotBeMade) {
   std::string errors;
   EXPECT_EQ(Create(nullptr, 0, &errors), 0);
   EXPECT_NE(errors.find("D3D Error: Could not create 3D device"), std::string::npos) << errors;
-  EXPECT_EQ(Device, nullptr);
-  EXPECT_EQ(Direct3DObject, nullptr) << "released on the way out";
+  EXPECT_EQ(Render.Device, nullptr);
+  EXPECT_EQ(Render.Direct3DObject, nullptr) << "released on the way out";
 }
 
 TEST_F(GraphicsTest, WithoutADisplayNoD3DObjectCanBeMade) {
@@ -86,8 +86,8 @@ TEST_F(GraphicsTest, WithoutADisplayNoD3DObjectCanBeMade) {
   EXPECT_EQ(Create(nullptr, 0, &errors), 0);
   EXPECT_NE(errors.find("D3D Error: Could not create D3D object"), std::string::npos) << errors;
   EXPECT_EQ(errors.find("Could not create 3D device"), std::string::npos) << "exactly one message";
-  EXPECT_EQ(Direct3DObject, nullptr);
-  EXPECT_EQ(Device, nullptr);
+  EXPECT_EQ(Render.Direct3DObject, nullptr);
+  EXPECT_EQ(Render.Device, nullptr);
 }
 
 }  // namespace

@@ -104,22 +104,24 @@ class ForegroundTest : public ::testing::Test {
     ASSERT_FALSE(server->Display().empty()) << "Xvfb did not start";
     ASSERT_NE(game, nullptr);
     ASSERT_NE(other, nullptr);
-    KeyboardHolder = &holder;
+    Input.KeyboardHolder = &holder;
   }
   void TearDown() override {
-    KeyboardHolder->ReleaseKeyboard();
-    KeyboardHolder = nullptr;
+    Input.KeyboardHolder->ReleaseKeyboard();
+    Input.KeyboardHolder = nullptr;
     Xdotool("keyup a");
   }
 
   // True when a read right now succeeds.
-  static bool ReadSucceeds() { return SUCCEEDED(KeyboardDevice->GetDeviceState(sizeof KeyState, KeyState)); }
+  static bool ReadSucceeds() {
+    return SUCCEEDED(Input.KeyboardDevice->GetDeviceState(sizeof Input.KeyState, Input.KeyState));
+  }
 
   static void Focus(HWND window) {
     ShowWindow(window, SW_SHOWDEFAULT);
     // The first read after the focus arrives fails and acquires; the next one reads.
     ASSERT_TRUE(PumpUntil([] {
-      KeyboardHolder->ReadKeyboard();
+      Input.KeyboardHolder->ReadKeyboard();
       return ReadSucceeds();
     })) << "the window never got the keyboard";
   }
@@ -140,41 +142,41 @@ TEST_F(ForegroundTest, WithoutTheKeyboardFocusReadsFailAndLeaveTheSnapshot) {
   ShowWindow(game, 0);
   ShowWindow(other, 0);
   Pump();
-  KeyboardHolder->CreateKeyboard(GetModuleHandleA(nullptr), game);
-  ASSERT_NE(KeyboardDevice, nullptr);
-  KeyState[DIK_K] = 0x80;
-  KeyboardHolder->ReadKeyboard();
-  EXPECT_EQ(KeyState[DIK_K], 0x80) << "a failed read leaves the snapshot alone";
-  EXPECT_TRUE(FAILED(KeyboardDevice->Acquire()));
+  Input.KeyboardHolder->CreateKeyboard(GetModuleHandleA(nullptr), game);
+  ASSERT_NE(Input.KeyboardDevice, nullptr);
+  Input.KeyState[DIK_K] = 0x80;
+  Input.KeyboardHolder->ReadKeyboard();
+  EXPECT_EQ(Input.KeyState[DIK_K], 0x80) << "a failed read leaves the snapshot alone";
+  EXPECT_TRUE(FAILED(Input.KeyboardDevice->Acquire()));
   EXPECT_FALSE(ReadSucceeds());
 }
 
 TEST_F(ForegroundTest, WithTheFocusReadsDeliverTheKeysHeldDown) {
-  KeyboardHolder->CreateKeyboard(GetModuleHandleA(nullptr), game);
+  Input.KeyboardHolder->CreateKeyboard(GetModuleHandleA(nullptr), game);
   Focus(game);
-  EXPECT_EQ(KeyState[DIK_A], 0);
+  EXPECT_EQ(Input.KeyState[DIK_A], 0);
   ASSERT_TRUE(Xdotool("keydown a"));
   EXPECT_TRUE(PumpUntil([] {
-    KeyboardHolder->ReadKeyboard();
+    Input.KeyboardHolder->ReadKeyboard();
     return KeyDown(DIK_A);
   }));
   for (int code = 0; code < 256; ++code) {
     if (code == DIK_A) continue;
-    EXPECT_EQ(KeyState[code], 0) << "code " << code;
+    EXPECT_EQ(Input.KeyState[code], 0) << "code " << code;
   }
   ASSERT_TRUE(Xdotool("keyup a"));
   EXPECT_TRUE(PumpUntil([] {
-    KeyboardHolder->ReadKeyboard();
+    Input.KeyboardHolder->ReadKeyboard();
     return !KeyDown(DIK_A);
   }));
 }
 
 TEST_F(ForegroundTest, LosingTheFocusKeepsTheLastSnapshotUntilTheFocusComesBack) {
-  KeyboardHolder->CreateKeyboard(GetModuleHandleA(nullptr), game);
+  Input.KeyboardHolder->CreateKeyboard(GetModuleHandleA(nullptr), game);
   Focus(game);
   ASSERT_TRUE(Xdotool("keydown a"));
   ASSERT_TRUE(PumpUntil([] {
-    KeyboardHolder->ReadKeyboard();
+    Input.KeyboardHolder->ReadKeyboard();
     return KeyDown(DIK_A);
   }));
 
@@ -182,7 +184,7 @@ TEST_F(ForegroundTest, LosingTheFocusKeepsTheLastSnapshotUntilTheFocusComesBack)
   ASSERT_TRUE(PumpUntil([] { return !ReadSucceeds(); }));
   ASSERT_TRUE(Xdotool("keyup a"));
   Pump();
-  KeyboardHolder->ReadKeyboard();
+  Input.KeyboardHolder->ReadKeyboard();
   EXPECT_TRUE(KeyDown(DIK_A)) << "reads in the background fail and keep what was read last";
 
   Focus(game);
@@ -191,24 +193,24 @@ TEST_F(ForegroundTest, LosingTheFocusKeepsTheLastSnapshotUntilTheFocusComesBack)
 
 TEST(KeyboardRelease, AFailedCreateLeavesNothingAndReleaseIsHarmlessAfterIt) {
   KeyboardHolderType holder;
-  std::memset(KeyState, 0, sizeof KeyState);
+  std::memset(Input.KeyState, 0, sizeof Input.KeyState);
   holder.CreateKeyboard(GetModuleHandleA(nullptr), nullptr);  // no window to cooperate with
-  EXPECT_EQ(DirectInputObject, nullptr);
-  EXPECT_EQ(KeyboardDevice, nullptr);
+  EXPECT_EQ(Input.DirectInputObject, nullptr);
+  EXPECT_EQ(Input.KeyboardDevice, nullptr);
   holder.ReleaseKeyboard();
   holder.ReleaseKeyboard();
-  KeyState[DIK_ESCAPE] = 0x80;
+  Input.KeyState[DIK_ESCAPE] = 0x80;
   holder.ReadKeyboard();  // no device: the snapshot stays as it is
-  EXPECT_EQ(KeyState[DIK_ESCAPE], 0x80);
-  KeyState[DIK_ESCAPE] = 0;
+  EXPECT_EQ(Input.KeyState[DIK_ESCAPE], 0x80);
+  Input.KeyState[DIK_ESCAPE] = 0;
 }
 
 TEST(KeyboardSnapshot, OnlyBitSevenMeansDown) {
   for (BYTE value : {BYTE{0x80}, BYTE{0xFF}, BYTE{0x7F}, BYTE{0x00}}) {
-    KeyState[DIK_W] = value;
+    Input.KeyState[DIK_W] = value;
     EXPECT_EQ(KeyDown(DIK_W), (value & 0x80) != 0) << int{value};
   }
-  KeyState[DIK_W] = 0;
+  Input.KeyState[DIK_W] = 0;
 }
 
 // SDL scancodes are USB HID usage numbers.

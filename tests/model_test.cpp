@@ -102,7 +102,7 @@ void ExpectConstructionState(const SceneObject& o) {
 class ModelTest : public ::testing::Test {
  protected:
   ModelTest() : scratch("model_test"), cwd(scratch.path()) {}
-  void SetUp() override { Device = &device; }
+  void SetUp() override { Render.Device = &device; }
   void TearDown() override { ReleaseModel(&object); }
 
   ScratchDir scratch;
@@ -293,25 +293,27 @@ TEST_F(BoltModelTest, BoltModelIsThePlainMeshOfBoltX) {
   LoadBoltModel();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a model that loads is not reported";
 
-  ASSERT_NE(BoltModel.mesh, nullptr);
-  EXPECT_EQ(BoltModel.mesh->GetFVF(), static_cast<DWORD>(D3DFVF_XYZ | D3DFVF_TEX1));
-  EXPECT_EQ(BoltModel.mesh->GetOptions(), D3DXMESH_SYSTEMMEM);
-  EXPECT_EQ(BoltModel.mesh->GetNumFaces(), 2u);
-  EXPECT_EQ(BoltModel.mesh->device, &device);
-  ASSERT_EQ(BoltModel.materialCount, 2u);
-  EXPECT_EQ(std::memcmp(&BoltModel.materials[1].Ambient, &BoltModel.materials[1].Diffuse, sizeof(D3DCOLORVALUE)), 0);
-  EXPECT_NE(BoltModel.textures[0], nullptr);
-  EXPECT_EQ(BoltModel.textures[1], nullptr);
+  ASSERT_NE(Render.BoltModel.mesh, nullptr);
+  EXPECT_EQ(Render.BoltModel.mesh->GetFVF(), static_cast<DWORD>(D3DFVF_XYZ | D3DFVF_TEX1));
+  EXPECT_EQ(Render.BoltModel.mesh->GetOptions(), D3DXMESH_SYSTEMMEM);
+  EXPECT_EQ(Render.BoltModel.mesh->GetNumFaces(), 2u);
+  EXPECT_EQ(Render.BoltModel.mesh->device, &device);
+  ASSERT_EQ(Render.BoltModel.materialCount, 2u);
+  EXPECT_EQ(std::memcmp(&Render.BoltModel.materials[1].Ambient, &Render.BoltModel.materials[1].Diffuse,
+                        sizeof(D3DCOLORVALUE)),
+            0);
+  EXPECT_NE(Render.BoltModel.textures[0], nullptr);
+  EXPECT_EQ(Render.BoltModel.textures[1], nullptr);
 }
 
 TEST_F(BoltModelTest, MissingBoltXLeavesBoltsWithoutAModel) {
   testing::internal::CaptureStderr();
   LoadBoltModel();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "drovik: bolt.x: no such file in the working directory\n");
-  EXPECT_EQ(BoltModel.mesh, nullptr);
-  EXPECT_EQ(BoltModel.materials, nullptr);
-  EXPECT_EQ(BoltModel.textures, nullptr);
-  EXPECT_EQ(BoltModel.materialCount, 0u);
+  EXPECT_EQ(Render.BoltModel.mesh, nullptr);
+  EXPECT_EQ(Render.BoltModel.materials, nullptr);
+  EXPECT_EQ(Render.BoltModel.textures, nullptr);
+  EXPECT_EQ(Render.BoltModel.materialCount, 0u);
 }
 
 TEST_F(BoltModelTest, BoltXLoadsFromTheDataFolder) {
@@ -322,9 +324,9 @@ TEST_F(BoltModelTest, BoltXLoadsFromTheDataFolder) {
   file.textures = {"skin.tga"};
   data.Write("bolt.x", QuadX(file));
   LoadBoltModelFrom(data.path().string());
-  ASSERT_NE(BoltModel.mesh, nullptr);
-  ASSERT_EQ(BoltModel.materialCount, 1u);
-  EXPECT_NE(BoltModel.textures[0], nullptr);
+  ASSERT_NE(Render.BoltModel.mesh, nullptr);
+  ASSERT_EQ(Render.BoltModel.materialCount, 1u);
+  EXPECT_NE(Render.BoltModel.textures[0], nullptr);
 }
 
 // The shipped assets load the way the running program needs them.

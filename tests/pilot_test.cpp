@@ -81,7 +81,7 @@ TEST(PilotDecisionsPrecondition, TheBearingComponentsAreTheFloatsMeant) {
 using PilotTest = WorldTest;
 
 TEST_F(PilotTest, SteerPilotTurnsInBitOrderByDt) {
-  PlayerShip = CreateShip();
+  World.PlayerShip = CreateShip();
   Ship* ship = MakeFleetShip(Vec3(0, 0, 0));
   Ship* target = MakeFleetShip(Vec3(600.0f, 800.0f, 1000.0f));  // bits 0x1, 0x8, 0x20
   ship->target = ship->brain->target = target;
@@ -105,7 +105,7 @@ class SteerPilotTurns : public WorldTest, public testing::WithParamInterface<Tur
 
 TEST_P(SteerPilotTurns, BringTheNoseTowardTheTarget) {
   const TurnEffectCase& c = GetParam();
-  PlayerShip = CreateShip();
+  World.PlayerShip = CreateShip();
   Ship* ship = MakeFleetShip(Vec3(0, 0, 0));
   ship->target = ship->brain->target = MakeFleetShip(c.target);
   SteerPilot(ship->brain, ship, 0.1f);
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Pilot, SteerPilotTurns,
                          [](const testing::TestParamInfo<TurnEffectCase>& info) { return info.param.name; });
 
 TEST_F(PilotTest, RollTurnsRaiseTheNamedSide) {
-  PlayerShip = CreateShip();
+  World.PlayerShip = CreateShip();
   Ship* ship = MakeFleetShip(Vec3(0, 0, 0));
   ship->target = ship->brain->target = MakeFleetShip(Vec3(800.0f, -600.0f, 100.0f));  // rolls 0x10
   SteerPilot(ship->brain, ship, 0.1f);
@@ -143,7 +143,7 @@ TEST_F(PilotTest, RollTurnsRaiseTheNamedSide) {
 }
 
 TEST_F(PilotTest, InsideTheNoTurnConeFiresAndFliesStraight) {
-  PlayerShip = CreateShip();
+  World.PlayerShip = CreateShip();
   Ship* ship = MakeFleetShip(Vec3(0, 0, 0));
   ship->target = ship->brain->target = MakeFleetShip(Vec3(2.0f, 1.0f, 3000.0f));
   ship->fireTimer = 0.31f;
@@ -155,18 +155,18 @@ TEST_F(PilotTest, InsideTheNoTurnConeFiresAndFliesStraight) {
 }
 
 TEST_F(PilotTest, BetweenTheConesTheVolleyLeavesAlongTheNoseBeforeTheTurn) {
-  PlayerShip = CreateShip();
+  World.PlayerShip = CreateShip();
   Ship* ship = MakeFleetShip(Vec3(0, 0, 0));
   ship->target = ship->brain->target = MakeFleetShip(Vec3(21.0f, 0.0f, 3000.0f));  // tangent 0.007
   ship->fireTimer = 1.0f;
   SteerPilot(ship->brain, ship, 0.1f);
   ASSERT_EQ(CountBolts(), 2);
-  EXPECT_EQ(BoltList.head->world.Row(2), Vec3(0, 0, 1));
+  EXPECT_EQ(World.BoltList.head->world.Row(2), Vec3(0, 0, 1));
   EXPECT_NE(ship->world.Row(2), Vec3(0, 0, 1));
 }
 
 TEST_F(PilotTest, SteerPilotDoesNothingUnlessAttackingWithATarget) {
-  PlayerShip = CreateShip();
+  World.PlayerShip = CreateShip();
   Ship* ship = MakeFleetShip(Vec3(0, 0, 0));
   Ship* target = MakeFleetShip(Vec3(500, 500, 500));
   ship->fireTimer = 1.0f;
@@ -194,7 +194,7 @@ class PilotModes : public WorldTest, public testing::WithParamInterface<ModeCase
 
 TEST_P(PilotModes, SwitchByTheSquaredDistanceStrictly) {
   const ModeCase& c = GetParam();
-  PlayerShip = CreateShip();
+  World.PlayerShip = CreateShip();
   Ship* ship = MakeFleetShip(Vec3(0, 0, 0));
   Ship* target = MakeFleetShip(Vec3(c.distance, 0, 0));
   target->aiControlled = 0;  // only the ship under test flies
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 
 TEST_F(PilotTest, ABreakAwayThatTurnsToAttackMayFireInTheSamePass) {
-  PlayerShip = CreateShip();
+  World.PlayerShip = CreateShip();
   Ship* ship = MakeFleetShip(Vec3(0, 0, 0));
   Ship* target = MakeFleetShip(Vec3(0, 0, 9000.0f));
   target->aiControlled = 0;
@@ -229,7 +229,7 @@ TEST_F(PilotTest, ABreakAwayThatTurnsToAttackMayFireInTheSamePass) {
 }
 
 TEST_F(PilotTest, AShipTargetingItselfStaysInBreakAwayAndNeverFires) {
-  PlayerShip = CreateShip();
+  World.PlayerShip = CreateShip();
   Ship* ship = MakeFleetShip(Vec3(100, 200, 300));
   ship->target = ship->brain->target = ship;
   ship->fireTimer = 10.0f;
@@ -239,8 +239,8 @@ TEST_F(PilotTest, AShipTargetingItselfStaysInBreakAwayAndNeverFires) {
 }
 
 TEST_F(PilotTest, ReacquisitionTakesTheFirstOtherShipAfterTheHead) {
-  PlayerShip = CreateShip();
-  PlayerShip->position = Vec3(0, 0, 50000);  // the nearest, yet never a candidate
+  World.PlayerShip = CreateShip();
+  World.PlayerShip->position = Vec3(0, 0, 50000);  // the nearest, yet never a candidate
   Ship* a = MakeFleetShip(Vec3(-90000, 0, 0));
   Ship* b = MakeFleetShip(Vec3(90000, 0, 0));
   Ship* c = MakeFleetShip(Vec3(0, 90000, 0));
@@ -253,7 +253,7 @@ TEST_F(PilotTest, ReacquisitionTakesTheFirstOtherShipAfterTheHead) {
 }
 
 TEST_F(PilotTest, WithNoOtherFleetShipTheLastOneBecomesInactiveForGood) {
-  PlayerShip = CreateShip();
+  World.PlayerShip = CreateShip();
   Ship* survivor = MakeFleetShip(Vec3(0, 0, 0));
   Ship* doomed = MakeFleetShip(Vec3(0, 0, 20000));
   survivor->target = survivor->brain->target = doomed;
@@ -262,7 +262,7 @@ TEST_F(PilotTest, WithNoOtherFleetShipTheLastOneBecomesInactiveForGood) {
   UpdatePilots(0.1f);
   EXPECT_EQ(survivor->brain->mode, Inactive);
   EXPECT_EQ(survivor->target, nullptr);
-  survivor->target = survivor->brain->target = PlayerShip;  // even a target no longer wakes it
+  survivor->target = survivor->brain->target = World.PlayerShip;  // even a target no longer wakes it
   UpdatePilots(0.1f);
   EXPECT_EQ(survivor->brain->mode, Inactive);
   EXPECT_EQ(survivor->world, IdentityMatrix());
@@ -270,13 +270,13 @@ TEST_F(PilotTest, WithNoOtherFleetShipTheLastOneBecomesInactiveForGood) {
 }
 
 TEST_F(PilotTest, OnlyShipsFlownByTheAiAreTouched) {
-  PlayerShip = CreateShip();
-  PlayerShip->brain->mode = Attack;
-  PlayerShip->target = PlayerShip->brain->target = MakeFleetShip(Vec3(0, 5000, 10));
-  PlayerShip->target->aiControlled = 0;
-  PlayerShip->fireTimer = 10.0f;
+  World.PlayerShip = CreateShip();
+  World.PlayerShip->brain->mode = Attack;
+  World.PlayerShip->target = World.PlayerShip->brain->target = MakeFleetShip(Vec3(0, 5000, 10));
+  World.PlayerShip->target->aiControlled = 0;
+  World.PlayerShip->fireTimer = 10.0f;
   UpdatePilots(0.1f);
-  EXPECT_EQ(PlayerShip->world, IdentityMatrix());
-  EXPECT_EQ(PlayerShip->brain->mode, Attack);
+  EXPECT_EQ(World.PlayerShip->world, IdentityMatrix());
+  EXPECT_EQ(World.PlayerShip->brain->mode, Attack);
   EXPECT_EQ(CountBolts(), 0);
 }

@@ -18,8 +18,8 @@ namespace {
 constexpr float kDt = 0.02f;
 
 void HoldKeys(std::initializer_list<BYTE> keys) {
-  std::memset(KeyState, 0, sizeof KeyState);
-  for (BYTE key : keys) KeyState[key] = 0x80;
+  std::memset(Input.KeyState, 0, sizeof Input.KeyState);
+  for (BYTE key : keys) Input.KeyState[key] = 0x80;
 }
 
 bool QuitPosted() {
@@ -47,7 +47,7 @@ TEST_P(AiToggle, FlipsInEveryFrameTheKeyIsDown) {
   for (int i = 0; i < GetParam().framesHeld; ++i) HandlePlayerKeys(kDt);
   HoldKeys({});
   HandlePlayerKeys(kDt);
-  EXPECT_EQ(AiEnabled, GetParam().expected);
+  EXPECT_EQ(Frame.AiEnabled, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, AiToggle,
@@ -67,11 +67,11 @@ class Throttle : public PlayerControlsTest, public testing::WithParamInterface<T
 TEST_P(Throttle, StepsTwoHundredPerFrameWithinItsLimits) {
   const ThrottleCase& c = GetParam();
   MakeShips(0);
-  PlayerShip->speed = c.speed;
-  std::memset(KeyState, 0, sizeof KeyState);
-  for (BYTE key : c.keys) KeyState[key] = 0x80;
+  World.PlayerShip->speed = c.speed;
+  std::memset(Input.KeyState, 0, sizeof Input.KeyState);
+  for (BYTE key : c.keys) Input.KeyState[key] = 0x80;
   HandlePlayerKeys(kDt);
-  EXPECT_EQ(PlayerShip->speed, c.expected);
+  EXPECT_EQ(World.PlayerShip->speed, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, Throttle,
@@ -91,7 +91,7 @@ TEST_F(PlayerControlsTest, StopStopsEveryShipBeforeTheThrottle) {
   for (Ship* s : ships) s->speed = 4000.0f;
   HoldKeys({DIK_M, DIK_TAB});
   HandlePlayerKeys(kDt);
-  EXPECT_EQ(PlayerShip->speed, 200.0f);
+  EXPECT_EQ(World.PlayerShip->speed, 200.0f);
   for (size_t i = 1; i < ships.size(); ++i) EXPECT_EQ(ships[i]->speed, 0.0f);
 }
 
@@ -106,16 +106,16 @@ class PlayerTurns : public PlayerControlsTest, public testing::WithParamInterfac
 TEST_P(PlayerTurns, RotateAboutTheOwnAxesInKeyOrder) {
   const TurnCase& c = GetParam();
   MakeShips(0);
-  RotateAboutAxis(PlayerShip, 0.3f, 1);  // start from a turned pose
-  PlayerShip->position = Vec3(5, 6, 7);
+  RotateAboutAxis(World.PlayerShip, 0.3f, 1);  // start from a turned pose
+  World.PlayerShip->position = Vec3(5, 6, 7);
   SceneObject expected;
-  expected.world = PlayerShip->world;
-  expected.position = PlayerShip->position;
+  expected.world = World.PlayerShip->world;
+  expected.position = World.PlayerShip->position;
   for (const auto& [angle, axis] : c.turns) RotateAboutAxis(&expected, angle, axis);
-  std::memset(KeyState, 0, sizeof KeyState);
-  for (BYTE key : c.keys) KeyState[key] = 0x80;
+  std::memset(Input.KeyState, 0, sizeof Input.KeyState);
+  for (BYTE key : c.keys) Input.KeyState[key] = 0x80;
   HandlePlayerKeys(kDt);
-  EXPECT_EQ(PlayerShip->world, expected.world);
+  EXPECT_EQ(World.PlayerShip->world, expected.world);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,12 +131,12 @@ TEST_F(PlayerControlsTest, TurnEffectsAreRollRightRisingAndNoseDownForAAndW) {
   MakeShips(0);
   HoldKeys({DIK_A});
   HandlePlayerKeys(0.1f);
-  EXPECT_GT(PlayerShip->world.Row(0).y, 0.1f);
+  EXPECT_GT(World.PlayerShip->world.Row(0).y, 0.1f);
   ResetWorld();
   MakeShips(0);
   HoldKeys({DIK_W});
   HandlePlayerKeys(0.1f);
-  EXPECT_LT(PlayerShip->world.Row(2).y, -0.05f);
+  EXPECT_LT(World.PlayerShip->world.Row(2).y, -0.05f);
 }
 
 TEST_F(PlayerControlsTest, TargetKeyCyclesOncePerPressThroughTheFleet) {
@@ -144,19 +144,19 @@ TEST_F(PlayerControlsTest, TargetKeyCyclesOncePerPressThroughTheFleet) {
   ships[0]->brain->target = ships[3];
   HoldKeys({DIK_T});
   HandlePlayerKeys(kDt);
-  EXPECT_EQ(PlayerShip->target, ships[1]);  // no target: the second ship of the list
+  EXPECT_EQ(World.PlayerShip->target, ships[1]);  // no target: the second ship of the list
   HandlePlayerKeys(kDt);
   HandlePlayerKeys(kDt);
-  EXPECT_EQ(PlayerShip->target, ships[1]);  // held: once
+  EXPECT_EQ(World.PlayerShip->target, ships[1]);  // held: once
   const std::vector<Ship*> expected = {ships[2], ships[3], ships[1], ships[2]};
   for (Ship* next : expected) {
     HoldKeys({});
     HandlePlayerKeys(kDt);
-    EXPECT_EQ(TargetKeyLatch, 0);
+    EXPECT_EQ(Frame.TargetKeyLatch, 0);
     HoldKeys({DIK_T});
     HandlePlayerKeys(kDt);
-    EXPECT_EQ(PlayerShip->target, next);
-    EXPECT_EQ(TargetKeyLatch, 1);
+    EXPECT_EQ(World.PlayerShip->target, next);
+    EXPECT_EQ(Frame.TargetKeyLatch, 1);
   }
   EXPECT_EQ(ships[0]->brain->target, ships[3]);  // the brain is left alone
 }
@@ -165,20 +165,20 @@ TEST_F(PlayerControlsTest, TargetKeyWithOnlyThePlayersShipLeavesNoTarget) {
   MakeShips(0);
   HoldKeys({DIK_T});
   HandlePlayerKeys(kDt);
-  EXPECT_EQ(PlayerShip->target, nullptr);
-  EXPECT_EQ(TargetKeyLatch, 1);
+  EXPECT_EQ(World.PlayerShip->target, nullptr);
+  EXPECT_EQ(Frame.TargetKeyLatch, 1);
 }
 
 TEST_F(PlayerControlsTest, FireKeyFiresWheneverTheTimerIsReady) {
   MakeShips(0);
   HoldKeys({DIK_LCONTROL});
-  PlayerShip->fireTimer = 0.2f;
+  World.PlayerShip->fireTimer = 0.2f;
   HandlePlayerKeys(kDt);
   EXPECT_EQ(CountBolts(), 0);
-  PlayerShip->fireTimer = 0.31f;
+  World.PlayerShip->fireTimer = 0.31f;
   HandlePlayerKeys(kDt);
   EXPECT_EQ(CountBolts(), 2);
-  EXPECT_EQ(PlayerShip->fireTimer, 0.0f);
+  EXPECT_EQ(World.PlayerShip->fireTimer, 0.0f);
   HandlePlayerKeys(kDt);
   EXPECT_EQ(CountBolts(), 2);
 }
@@ -194,25 +194,25 @@ TEST_F(PlayerControlsTest, EscapePostsTheQuitMessage) {
 
 TEST_F(PlayerControlsTest, WithoutAPlayerShipOnlyTheGlobalKeysAct) {
   std::vector<Ship*> ships = MakeShips(2);
-  Ship* formerPlayer = PlayerShip;
-  PlayerShip = nullptr;
+  Ship* formerPlayer = World.PlayerShip;
+  World.PlayerShip = nullptr;
   for (Ship* s : ships) s->speed = 1000.0f;
   formerPlayer->fireTimer = 1.0f;
   HoldKeys({DIK_ESCAPE, DIK_K, DIK_M, DIK_LSHIFT, DIK_TAB, DIK_A, DIK_D, DIK_W, DIK_S, DIK_T, DIK_LCONTROL});
   HandlePlayerKeys(kDt);
   EXPECT_TRUE(QuitPosted());
-  EXPECT_EQ(AiEnabled, 0);
+  EXPECT_EQ(Frame.AiEnabled, 0);
   for (Ship* s : ships) EXPECT_EQ(s->speed, 0.0f);
   EXPECT_EQ(formerPlayer->world, IdentityMatrix());
   EXPECT_EQ(formerPlayer->target, nullptr);
-  EXPECT_EQ(TargetKeyLatch, 0);
+  EXPECT_EQ(Frame.TargetKeyLatch, 0);
   EXPECT_EQ(CountBolts(), 0);
 }
 
 TEST_F(PlayerControlsTest, WithoutAFrameTimerTheFrameTakesNoTime) {
-  ASSERT_EQ(Timer, nullptr);
+  ASSERT_EQ(Objects.Timer, nullptr);
   MakeShips(0);
   HoldKeys({DIK_A, DIK_W});
   HandlePlayerKeys();
-  EXPECT_EQ(PlayerShip->world, IdentityMatrix());
+  EXPECT_EQ(World.PlayerShip->world, IdentityMatrix());
 }

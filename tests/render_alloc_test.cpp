@@ -18,11 +18,11 @@ TEST_F(RenderAllocationTest, FramesWithShipsBoltsIndicatorAndHudAllocateNothing)
   indicatorModel.mesh = MakeStripPMesh(&device, 2);
   indicatorModel.LendTo(&indicator);
   ID3DXMesh* boltMesh = MakeStripMesh(&device, 1);
-  BoltModel = {boltMesh, fleet.materials, fleet.textures, 1};
+  Render.BoltModel = {boltMesh, fleet.materials, fleet.textures, 1};
   for (int i = 0; i < 20; ++i) AddShip({50.0f * i, 0, 1000}, &fleet);
   for (int i = 0; i < 10; ++i) AddBolt({10.0f * i, 5, 300}, {1, 0, 0}, {0, 1, 0}, {0.6f, 0, 0.8f});
-  PlayerShip->target = ShipList.tail;
-  FrameStats = {25, 21, 10, 200, 3, 1};
+  World.PlayerShip->target = World.ShipList.tail;
+  Frame.FrameStats = {25, 21, 10, 200, 3, 1};
   timer.elapsed = 1.0f / 60.0f;
 
   int allocations = 0;
@@ -31,7 +31,7 @@ TEST_F(RenderAllocationTest, FramesWithShipsBoltsIndicatorAndHudAllocateNothing)
     for (int frame = 0; frame < 30; ++frame) {  // refreshes the frame rate twice on the way
       device.ClearLog();                        // keeps the log's reserved room
       UpdateCockpitView();
-      RenderFrame(Camera);
+      RenderFrame(Objects.Camera);
     }
     allocations = counter.count();
   }

@@ -14,9 +14,9 @@ namespace {
 class RenderTest : public SceneFixture {
  protected:
   // One frame; the log then holds only that frame's calls.
-  void Frame() {
+  void DrawFrame() {
     device.ClearLog();
-    RenderFrame(Camera);
+    RenderFrame(Objects.Camera);
   }
 
   std::vector<const RecordedCall*> Draws() const { return device.Calls(DeviceCall::DrawSubset); }
@@ -54,7 +54,7 @@ TEST_F(RenderTest, FrameIsClearedDrawnAndPresentedInOrder) {
   AddShip({0, 0, 500}, &fleet);
   Place(&camera, {5, 6, 7});
 
-  Frame();
+  DrawFrame();
 
   const auto& calls = device.calls;
   ASSERT_FALSE(calls.empty());
@@ -63,7 +63,7 @@ TEST_F(RenderTest, FrameIsClearedDrawnAndPresentedInOrder) {
   Mat4 expectedView;
   ASSERT_TRUE(D3DXMatrixInverse(&expectedView, nullptr, &camera.world));
   EXPECT_EQ(calls.front().matrix, expectedView);
-  EXPECT_EQ(ViewMatrix, expectedView);
+  EXPECT_EQ(Render.ViewMatrix, expectedView);
   EXPECT_NEAR(calls.front().matrix.m[3][0], -5.0f, 1e-6f);
 
   ASSERT_GE(calls.size(), 4u);
@@ -85,12 +85,12 @@ TEST_F(RenderTest, FrameIsClearedDrawnAndPresentedInOrder) {
 TEST_F(RenderTest, TheFirstShipIsNeverDrawn) {
   TestModel fleet;
   fleet.mesh = MakeStripPMesh(&device, 2);
-  fleet.LendTo(PlayerShip);  // even with a model and flagged visible
-  Place(PlayerShip, {1, 2, 3});
+  fleet.LendTo(World.PlayerShip);  // even with a model and flagged visible
+  Place(World.PlayerShip, {1, 2, 3});
   Ship* a = AddShip({0, 0, 500}, &fleet);
   Ship* b = AddShip({0, 0, 900}, &fleet);
 
-  Frame();
+  DrawFrame();
 
   const auto draws = DrawsOf(fleet.mesh);
   ASSERT_EQ(draws.size(), 2u);
@@ -105,10 +105,10 @@ TEST_F(RenderTest, InvisibleShipsAndBoltsAreSkippedButTheIndicatorIsAlwaysDrawn)
   indicatorModel.LendTo(&indicator);
   indicator.visible = 0;  // never consulted
   auto* boltMesh = MakeStripMesh(&device, 1);
-  BoltModel.mesh = boltMesh;
-  BoltModel.materials = fleet.materials;
-  BoltModel.textures = fleet.textures;
-  BoltModel.materialCount = 1;
+  Render.BoltModel.mesh = boltMesh;
+  Render.BoltModel.materials = fleet.materials;
+  Render.BoltModel.textures = fleet.textures;
+  Render.BoltModel.materialCount = 1;
 
   Ship* shown = AddShip({0, 0, 500}, &fleet);
   Ship* hidden = AddShip({0, 0, 700}, &fleet);
@@ -118,7 +118,7 @@ TEST_F(RenderTest, InvisibleShipsAndBoltsAreSkippedButTheIndicatorIsAlwaysDrawn)
   hiddenBolt->visible = 0;
   const Mat4 hiddenBoltWorld = hiddenBolt->world;
 
-  Frame();
+  DrawFrame();
 
   const auto ships = DrawsOf(fleet.mesh);
   ASSERT_EQ(ships.size(), 1u);
@@ -138,13 +138,13 @@ TEST_F(RenderTest, ShipsAreLitAndEverythingAfterThemIsNot) {
   indicatorModel.mesh = MakeStripPMesh(&device, 1);
   indicatorModel.LendTo(&indicator);
   auto* boltMesh = MakeStripMesh(&device, 1);
-  BoltModel = {boltMesh, fleet.materials, fleet.textures, 1};
+  Render.BoltModel = {boltMesh, fleet.materials, fleet.textures, 1};
   AddShip({0, 0, 500}, &fleet);
   AddShip({0, 0, 600}, &fleet);
   AddBolt({100, 0, 300}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
   device.lighting = FALSE;  // whatever the previous frame left
 
-  Frame();
+  DrawFrame();
 
   const auto ships = DrawsOf(fleet.mesh);
   ASSERT_EQ(ships.size(), 2u);
@@ -169,7 +169,7 @@ TEST_F(RenderTest, EverySubsetGetsItsMaterialAndTextureOrNone) {
   AddShip({0, 0, 500}, &fleet);
   device.texture = texture;  // left over from an earlier draw
 
-  Frame();
+  DrawFrame();
 
   const auto draws = DrawsOf(fleet.mesh);
   ASSERT_EQ(draws.size(), 2u);
@@ -187,10 +187,10 @@ TEST_F(RenderTest, EverySubsetGetsItsMaterialAndTextureOrNone) {
 TEST_F(RenderTest, ObjectsWithoutAMeshDrawNothing) {
   TestModel fleet;  // materials but no mesh, as after a failed load
   AddShip({0, 0, 500}, &fleet);
-  BoltModel = {nullptr, fleet.materials, fleet.textures, 1};
+  Render.BoltModel = {nullptr, fleet.materials, fleet.textures, 1};
   AddBolt({100, 0, 300}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
 
-  Frame();
+  DrawFrame();
 
   EXPECT_TRUE(Draws().empty());
   for (const RecordedCall* call : device.Calls(DeviceCall::SetTransform)) EXPECT_NE(call->state, D3DTS_WORLD);
@@ -213,12 +213,12 @@ TEST_P(BoltFacingTest, BoltTurnsAboutItsLineOfFlightToFaceTheEye) {
   const BoltFacingCase& c = GetParam();
   auto* boltMesh = MakeStripMesh(&device, 1);
   TestModel materials;
-  BoltModel = {boltMesh, materials.materials, materials.textures, 1};
+  Render.BoltModel = {boltMesh, materials.materials, materials.textures, 1};
   Place(&camera, c.eye);
   // Start from axes that are wrong on purpose.
   Bolt* bolt = AddBolt(c.boltPosition, {0.3f, 0.4f, 0.5f}, {0.9f, 0.1f, 0.2f}, c.forward);
 
-  Frame();
+  DrawFrame();
 
   const auto draws = DrawsOf(boltMesh);
   ASSERT_EQ(draws.size(), 1u);
@@ -249,12 +249,12 @@ INSTANTIATE_TEST_SUITE_P(Eyes, BoltFacingTest,
 TEST_F(RenderTest, BoltOnTheEyesLineOfFlightIsNotDrawnThatFrame) {
   auto* boltMesh = MakeStripMesh(&device, 1);
   TestModel materials;
-  BoltModel = {boltMesh, materials.materials, materials.textures, 1};
+  Render.BoltModel = {boltMesh, materials.materials, materials.textures, 1};
   Bolt* headOn = AddBolt({0, 0, 500}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1});  // flying straight at the eye
   Bolt* across = AddBolt({0, 0, 500}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0});
   const Mat4 headOnWorld = headOn->world;
 
-  Frame();
+  DrawFrame();
 
   const auto draws = DrawsOf(boltMesh);
   ASSERT_EQ(draws.size(), 1u);
@@ -264,7 +264,7 @@ TEST_F(RenderTest, BoltOnTheEyesLineOfFlightIsNotDrawnThatFrame) {
 
   // Once the eye has moved off the line, it is drawn again.
   Place(&camera, {10, 0, 0});
-  Frame();
+  DrawFrame();
   EXPECT_EQ(DrawsOf(boltMesh).size(), 2u);
   EXPECT_TRUE(IsFinite(headOn->world));
 
@@ -272,9 +272,9 @@ TEST_F(RenderTest, BoltOnTheEyesLineOfFlightIsNotDrawnThatFrame) {
 }
 
 TEST_F(RenderTest, HudLinesStandInTheirRectanglesInWhite) {
-  FrameStats = {3, 201, 14, 500, 20, 2};
+  Frame.FrameStats = {3, 201, 14, 500, 20, 2};
 
-  Frame();
+  DrawFrame();
 
   const auto texts = device.Calls(DeviceCall::DrawText);
   ASSERT_EQ(texts.size(), 12u);
@@ -302,13 +302,13 @@ TEST_F(RenderTest, FrameRateAndPolygonRateRefreshOnEveryEleventhFrame) {
   ASSERT_EQ(fleet.mesh->GetNumFaces(), 2u);
   for (int i = 0; i < 4; ++i) AddShip({0, 0, 500.0f + 100.0f * i}, &fleet);
   // From the reset state the frame counter stands at 0 and both lines are empty.
-  const std::string fpsBefore = HudRate.fpsText;
-  const std::string polysBefore = HudRate.polysPerSecText;
+  const std::string fpsBefore = Render.HudRate.fpsText;
+  const std::string polysBefore = Render.HudRate.polysPerSecText;
 
   // Frames 1 to 10: the player's ship and four fleet ships of 2 faces count 10 polygons.
   timer.elapsed = 0.1f;
   for (int frame = 1; frame <= 10; ++frame) {
-    Frame();
+    DrawFrame();
     EXPECT_EQ(HudTexts().at(0), fpsBefore) << "frame " << frame;
     EXPECT_EQ(HudTexts().at(8), polysBefore) << "frame " << frame;
   }
@@ -317,8 +317,8 @@ TEST_F(RenderTest, FrameRateAndPolygonRateRefreshOnEveryEleventhFrame) {
   // Frame 11 refreshes with this frame's time and the previous frame's polygons,
   // even though this frame counts fewer.
   timer.elapsed = 0.5f;
-  ShipList.tail->visible = 0;
-  Frame();
+  World.ShipList.tail->visible = 0;
+  DrawFrame();
   EXPECT_EQ(HudTexts().at(0), "fps: 2.0");
   EXPECT_EQ(HudTexts().at(8), "polys per sec: 20.0");
   EXPECT_EQ(HudTexts().at(7), "polygons: 8");
@@ -326,10 +326,10 @@ TEST_F(RenderTest, FrameRateAndPolygonRateRefreshOnEveryEleventhFrame) {
   // The next refresh comes 11 frames later.
   timer.elapsed = 0.25f;
   for (int frame = 1; frame <= 10; ++frame) {
-    Frame();
+    DrawFrame();
     EXPECT_EQ(HudTexts().at(0), "fps: 2.0") << "frame " << frame;
   }
-  Frame();
+  DrawFrame();
   EXPECT_EQ(HudTexts().at(0), "fps: 4.0");
   EXPECT_EQ(HudTexts().at(8), "polys per sec: 32.0");
 }
@@ -354,13 +354,13 @@ TEST_P(PolygonRuleTest, CountsTheFleetMeshOncePerVisibleShip) {
     fleet.mesh = MakeStripPMesh(&device, 25);
     ASSERT_EQ(fleet.mesh->GetNumFaces(), 50u);
   }
-  PlayerShip->visible = c.playerVisible ? 1 : 0;
+  World.PlayerShip->visible = c.playerVisible ? 1 : 0;
   for (int i = 0; i < c.fleetShips; ++i) {
     Ship* ship = AddShip({0, 0, 500.0f + 10.0f * i}, &fleet);
     ship->visible = i >= c.fleetShips - c.hiddenFleetShips ? 0 : 1;
   }
 
-  Frame();
+  DrawFrame();
 
   char expected[kHudTextSize];
   std::snprintf(expected, sizeof expected, "polygons: %d", c.expected);
@@ -383,7 +383,7 @@ TEST_F(RenderTest, PolygonsFollowTheFleetMeshDetail) {
   const DWORD lowFaces = fleet.mesh->GetNumFaces();
   ASSERT_LT(lowFaces, 50u);
 
-  Frame();
+  DrawFrame();
 
   char expected[kHudTextSize];
   std::snprintf(expected, sizeof expected, "polygons: %u", 2 * lowFaces);
@@ -395,9 +395,9 @@ TEST_F(RenderTest, TargetLinesKeepTheirTextWhenTheTargetIsGone) {
   fleet.mesh = MakeStripPMesh(&device, 1);
   Ship* target = AddShip({0, 30, 40}, &fleet);
   target->hull = 70.0f;
-  PlayerShip->target = target;
+  World.PlayerShip->target = target;
   UpdateCockpitView();
-  Frame();
+  DrawFrame();
   char id[kHudTextSize];
   std::snprintf(id, sizeof id, "Target ID: %i", target->id);
   const auto before = HudTexts();
@@ -406,9 +406,9 @@ TEST_F(RenderTest, TargetLinesKeepTheirTextWhenTheTargetIsGone) {
   EXPECT_EQ(before.at(3), "Hull: 70");
 
   DestroyShip(target);
-  ASSERT_EQ(PlayerShip->target, nullptr);
+  ASSERT_EQ(World.PlayerShip->target, nullptr);
   UpdateCockpitView();
-  Frame();
+  DrawFrame();
 
   const auto after = HudTexts();
   EXPECT_EQ(after.at(1), before.at(1));
@@ -420,9 +420,9 @@ TEST_F(RenderTest, WithoutAFontTheSceneIsStillDrawnButNoText) {
   TestModel fleet;
   fleet.mesh = MakeStripPMesh(&device, 1);
   AddShip({0, 0, 500}, &fleet);
-  HudFont = nullptr;
+  Render.HudFont = nullptr;
 
-  Frame();
+  DrawFrame();
 
   EXPECT_TRUE(device.Calls(DeviceCall::DrawText).empty());
   EXPECT_EQ(DrawsOf(fleet.mesh).size(), 1u);

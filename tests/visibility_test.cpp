@@ -37,14 +37,14 @@ class Visibility : public WorldTest, public testing::WithParamInterface<ViewCase
 
 TEST_P(Visibility, TestsTheSphereAgainstTheViewOfThePlayersShip) {
   const ViewCase& c = GetParam();
-  PlayerShip = CreateShip();
+  World.PlayerShip = CreateShip();
   SceneObject object;
   object.position = c.at;
   object.radius = c.radius;
   object.visible = c.visible ? 0 : 1;  // the test must write the flag either way
   IsVisible(&object);
   EXPECT_EQ(object.visible, c.visible ? 1 : 0);
-  EXPECT_EQ(FrameStats.visibleObjects, c.visible ? 1 : 0);
+  EXPECT_EQ(Frame.FrameStats.visibleObjects, c.visible ? 1 : 0);
 }
 
 constexpr float kZ = 1000.0f;
@@ -75,35 +75,35 @@ INSTANTIATE_TEST_SUITE_P(
 using VisibilityTest = WorldTest;
 
 TEST_F(VisibilityTest, ThePlayersShipIsNotVisibleToItself) {
-  PlayerShip = CreateShip();
-  PlayerShip->visible = 1;
-  IsVisible(PlayerShip);
-  EXPECT_EQ(PlayerShip->visible, 0);
-  EXPECT_EQ(FrameStats.visibleObjects, 0);
+  World.PlayerShip = CreateShip();
+  World.PlayerShip->visible = 1;
+  IsVisible(World.PlayerShip);
+  EXPECT_EQ(World.PlayerShip->visible, 0);
+  EXPECT_EQ(Frame.FrameStats.visibleObjects, 0);
 }
 
 TEST_F(VisibilityTest, UsesThePlayersTurnedFrame) {
-  PlayerShip = CreateShip();
-  RotateAboutAxis(PlayerShip, std::numbers::pi_v<float> / 2.0f, 1);  // forward +x, right -z
-  PlayerShip->position = Vec3(100.0f, 200.0f, 300.0f);
-  MoveAlongAxis(PlayerShip, 2, 0.0f);
+  World.PlayerShip = CreateShip();
+  RotateAboutAxis(World.PlayerShip, std::numbers::pi_v<float> / 2.0f, 1);  // forward +x, right -z
+  World.PlayerShip->position = Vec3(100.0f, 200.0f, 300.0f);
+  MoveAlongAxis(World.PlayerShip, 2, 0.0f);
   SceneObject ahead, worldForward;
   ahead.radius = worldForward.radius = 10.0f;
-  ahead.position = PlayerShip->position + Vec3(2000.0f, 0, 0);
-  worldForward.position = PlayerShip->position + Vec3(0, 0, 2000.0f);  // off to the player's left
+  ahead.position = World.PlayerShip->position + Vec3(2000.0f, 0, 0);
+  worldForward.position = World.PlayerShip->position + Vec3(0, 0, 2000.0f);  // off to the player's left
   IsVisible(&ahead);
   IsVisible(&worldForward);
   EXPECT_EQ(ahead.visible, 1);
   EXPECT_EQ(worldForward.visible, 0);
-  EXPECT_EQ(FrameStats.visibleObjects, 1);
+  EXPECT_EQ(Frame.FrameStats.visibleObjects, 1);
 }
 
 TEST_F(VisibilityTest, WithoutAPlayerShipNothingChanges) {
   SceneObject object;
   object.position = Vec3(0, 0, -100.0f);  // would be culled
   object.visible = 1;
-  FrameStats.visibleObjects = 7;
+  Frame.FrameStats.visibleObjects = 7;
   IsVisible(&object);
   EXPECT_EQ(object.visible, 1);
-  EXPECT_EQ(FrameStats.visibleObjects, 7);
+  EXPECT_EQ(Frame.FrameStats.visibleObjects, 7);
 }

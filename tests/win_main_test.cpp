@@ -88,7 +88,7 @@ TEST_F(WindowProcTest, ThePlayersShipIsPassedOver) {
 
 TEST_F(WindowProcTest, FleetShipsWithoutAModelArePassedOver) {
   MakeFleet(2);
-  ShipList.tail->mesh = nullptr;
+  World.ShipList.tail->mesh = nullptr;
   fleetMesh->SetNumVertices(300);
   Press(VK_UP);
   EXPECT_EQ(fleetMesh->GetNumVertices(), 400u);

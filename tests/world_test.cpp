@@ -6,6 +6,7 @@
 #include "app/frame_timer.h"
 #include "app/keyboard.h"
 #include "entry/process_objects.h"
+#include "render/render_state.h"
 #include "sim/ship_spheres.h"
 #include "support/world_fixture.h"
 #include "world/random.h"
@@ -22,7 +23,7 @@ TEST_F(WorldTest, NewShipHasTheConstructionValuesAndJoinsTheTail) {
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(first->id, 1);
   EXPECT_EQ(second->id, 2);
-  EXPECT_EQ(NextShipId, 3);
+  EXPECT_EQ(World.NextShipId, 3);
   EXPECT_EQ(second->world, IdentityMatrix());
   EXPECT_EQ(second->position, Vec3(0, 0, 0));
   EXPECT_EQ(second->mesh, nullptr);
@@ -38,8 +39,8 @@ TEST_F(WorldTest, NewShipHasTheConstructionValuesAndJoinsTheTail) {
   EXPECT_NE(second->brain, first->brain);
   EXPECT_EQ(second->brain->mode, Inactive);
   EXPECT_EQ(second->brain->target, nullptr);
-  EXPECT_EQ(ShipList.head, first);
-  EXPECT_EQ(ShipList.tail, second);
+  EXPECT_EQ(World.ShipList.head, first);
+  EXPECT_EQ(World.ShipList.tail, second);
   EXPECT_EQ(first->next, second);
   EXPECT_EQ(second->prev, first);
   EXPECT_EQ(first->prev, nullptr);
@@ -55,7 +56,7 @@ TEST_F(WorldTest, IdsRunFromOneToShipCountPlusOneInListOrder) {
   for (const Ship* s : ListForward()) EXPECT_EQ(s->id, expected++);
   EXPECT_EQ(expected, kFleet + 2);
   EXPECT_EQ(ListForward(), ListBackward());
-  EXPECT_EQ(ShipList.head, PlayerShip);
+  EXPECT_EQ(World.ShipList.head, World.PlayerShip);
 }
 
 struct DestroyCase {
@@ -74,13 +75,13 @@ TEST_P(DestroyShipLinks, KeepsTheRestLinkedInOrderBothWays) {
   const std::vector<const Ship*> expected(ships.begin(), ships.end());
   EXPECT_EQ(ListForward(), expected);
   EXPECT_EQ(ListBackward(), expected);
-  EXPECT_EQ(ShipList.head, ships.empty() ? nullptr : ships.front());
-  EXPECT_EQ(ShipList.tail, ships.empty() ? nullptr : ships.back());
+  EXPECT_EQ(World.ShipList.head, ships.empty() ? nullptr : ships.front());
+  EXPECT_EQ(World.ShipList.tail, ships.empty() ? nullptr : ships.back());
   if (!ships.empty()) {
-    EXPECT_EQ(ShipList.head->prev, nullptr);
-    EXPECT_EQ(ShipList.tail->next, nullptr);
+    EXPECT_EQ(World.ShipList.head->prev, nullptr);
+    EXPECT_EQ(World.ShipList.tail->next, nullptr);
   }
-  if (c.destroyed == 0) PlayerShip = nullptr;  // DestroyShip leaves that to its callers
+  if (c.destroyed == 0) World.PlayerShip = nullptr;  // DestroyShip leaves that to its callers
 }
 
 INSTANTIATE_TEST_SUITE_P(World, DestroyShipLinks,
@@ -157,9 +158,9 @@ TEST_F(WorldTest, DestroyAllShipsEmptiesTheListWhateverTheTargets) {
     ships[i]->brain->target = ships[(i + 3) % ships.size()];
   }
   DestroyAllShips();
-  PlayerShip = nullptr;
-  EXPECT_EQ(ShipList.head, nullptr);
-  EXPECT_EQ(ShipList.tail, nullptr);
+  World.PlayerShip = nullptr;
+  EXPECT_EQ(World.ShipList.head, nullptr);
+  EXPECT_EQ(World.ShipList.tail, nullptr);
 }
 
 TEST_F(WorldTest, DestroyShipLeavesTheBorrowedModelAlone) {
@@ -170,8 +171,8 @@ TEST_F(WorldTest, DestroyShipLeavesTheBorrowedModelAlone) {
   model.materialCount = 1;
   MakeShips(0);
   SpawnFleet(2, &model);
-  DestroyShip(ShipList.tail);
-  EXPECT_EQ(ShipList.tail->materials, &material);  // still there for the other ship
+  DestroyShip(World.ShipList.tail);
+  EXPECT_EQ(World.ShipList.tail->materials, &material);  // still there for the other ship
   EXPECT_EQ(model.materials, &material);
 }
 
@@ -266,7 +267,7 @@ TEST_F(WorldTest, AssignTargetsWalksKStepsFromTheHeadForEveryShip) {
   for (size_t i = 0; i < ships.size(); ++i) {
     EXPECT_EQ(ships[i]->target, ships[picks[i]]) << i;
     EXPECT_EQ(ships[i]->brain->target, ships[i]->target) << i;
-    EXPECT_NE(ships[i]->target, ShipList.tail);  // only the first count ships can be chosen
+    EXPECT_NE(ships[i]->target, World.ShipList.tail);  // only the first count ships can be chosen
   }
 }
 
@@ -293,8 +294,8 @@ TEST_F(WorldTest, WithShipCountOneBothShipsTargetThePlayer) {
   AssignTargets(SpawnFleet(1, nullptr));
   ASSERT_EQ(ListForward().size(), 2u);
   for (const Ship* s : ListForward()) {
-    EXPECT_EQ(s->target, PlayerShip);
-    EXPECT_EQ(s->brain->target, PlayerShip);
+    EXPECT_EQ(s->target, World.PlayerShip);
+    EXPECT_EQ(s->brain->target, World.PlayerShip);
   }
 }
 
@@ -303,110 +304,133 @@ TEST_F(WorldTest, ShipCountBelowOneMakesNoFleetAndNoTargets) {
   EXPECT_EQ(SpawnFleet(0, nullptr), 0);
   AssignTargets(0);
   EXPECT_EQ(ListForward().size(), 1u);
-  EXPECT_EQ(PlayerShip->target, nullptr);
+  EXPECT_EQ(World.PlayerShip->target, nullptr);
 }
 
 TEST_F(WorldTest, ResetWorldEmptiesTheListsAndRestartsTheIds) {
   MakeShips(3);
   ResetWorld();
-  EXPECT_EQ(ShipList.head, nullptr);
-  EXPECT_EQ(ShipList.tail, nullptr);
-  EXPECT_EQ(PlayerShip, nullptr);
-  EXPECT_EQ(NextShipId, 1);
+  EXPECT_EQ(World.ShipList.head, nullptr);
+  EXPECT_EQ(World.ShipList.tail, nullptr);
+  EXPECT_EQ(World.PlayerShip, nullptr);
+  EXPECT_EQ(World.NextShipId, 1);
   EXPECT_EQ(CreateShip()->id, 1);
 }
 
-// Every variable of the game state away from its start-up value, then the one reset.
-TEST_F(WorldTest, ResetGameStatePutsEveryVariableBackToItsStartUpValue) {
+// The battle and the benchmarks empty the world between runs and keep the rest.
+TEST_F(WorldTest, ResetWorldStartsTheFrameAgainAndKeepsSettingsInputAndObjects) {
+  SceneObject model;
+  MakeShips(1);
+  Settings.ShipCount = 3;
+  Objects.FleetModel = &model;
+  Input.KeyState[DIK_T] = 0x80;
+  Frame.AiEnabled = 0;
+  Frame.TargetKeyLatch = 1;
+  Frame.FrameStats.LineSphereTests = 4;
+
+  ResetWorld();
+
+  EXPECT_EQ(Frame.AiEnabled, 1);
+  EXPECT_EQ(Frame.TargetKeyLatch, 0);
+  EXPECT_EQ(Frame.FrameStats.LineSphereTests, 0);
+  EXPECT_EQ(Settings.ShipCount, 3);
+  EXPECT_EQ(Objects.FleetModel, &model);
+  EXPECT_EQ(Input.KeyState[DIK_T], 0x80);
+}
+
+// Every variable of the game and render state away from its start-up value, then the
+// two resets that every test starts from.
+TEST_F(WorldTest, ResetGameAndRenderStatePutEveryVariableBackToItsStartUpValue) {
   SceneObject object;
   FrameTimer timer;
   MakeShips(2);
-  new Bolt(PlayerShip, Vec3(0, 0, 0));
-  FullScreen = 1;
-  ShipCount = 3;
-  std::strcpy(ModelName, "other.x");
-  BehaviorFlags = 64;
-  Camera = TargetIndicator = FleetModel = &object;
+  new Bolt(World.PlayerShip, Vec3(0, 0, 0));
+  Settings.FullScreen = 1;
+  Settings.ShipCount = 3;
+  std::strcpy(Settings.ModelName, "other.x");
+  Settings.BehaviorFlags = 64;
+  Objects.Camera = Objects.TargetIndicator = Objects.FleetModel = &object;
   SeedRand(77);
-  Timer = &timer;
-  FrameStats.LineObjectHits = 5;
-  AiEnabled = 0;
-  TurnRate = 2.0f;
-  TargetKeyLatch = 1;
-  GatherShipSpheres(&BoltPassSpheres);
-  KeyState[DIK_A] = 0x80;
-  DirectInputObject = reinterpret_cast<IDirectInput8A*>(&object);
-  KeyboardDevice = reinterpret_cast<IDirectInputDevice8A*>(&object);
-  KeyboardHolder = reinterpret_cast<KeyboardHolderType*>(&object);
-  Direct3DObject = reinterpret_cast<IDirect3D8*>(&object);
-  Device = reinterpret_cast<IDirect3DDevice8*>(&object);
-  HudGdiFont = reinterpret_cast<HFONT>(&object);
-  HudFont = reinterpret_cast<ID3DXFont*>(&object);
-  BoltModel.materialCount = 2;
-  ViewMatrix = IdentityMatrix();
-  std::strcpy(TargetIdText, "Target ID: 2");
-  std::strcpy(DistanceText, "Distance: 1.0");
-  std::strcpy(HullText, "Hull: 100");
-  HudRate.frameCounter = 4.0f;
-  HudRate.fps = HudRate.polysPerSec = 1.0f;
-  HudRate.polygons = 9;
-  std::strcpy(HudRate.fpsText, "fps: 1.0");
-  std::strcpy(HudRate.polysPerSecText, "polys per sec: 9.0");
+  Objects.Timer = &timer;
+  Frame.FrameStats.LineObjectHits = 5;
+  Frame.AiEnabled = 0;
+  Frame.TurnRate = 2.0f;
+  Frame.TargetKeyLatch = 1;
+  GatherShipSpheres(&Objects.BoltPassSpheres);
+  Input.KeyState[DIK_A] = 0x80;
+  Input.DirectInputObject = reinterpret_cast<IDirectInput8A*>(&object);
+  Input.KeyboardDevice = reinterpret_cast<IDirectInputDevice8A*>(&object);
+  Input.KeyboardHolder = reinterpret_cast<KeyboardHolderType*>(&object);
+  Render.Direct3DObject = reinterpret_cast<IDirect3D8*>(&object);
+  Render.Device = reinterpret_cast<IDirect3DDevice8*>(&object);
+  Render.HudGdiFont = reinterpret_cast<HFONT>(&object);
+  Render.HudFont = reinterpret_cast<ID3DXFont*>(&object);
+  Render.BoltModel.materialCount = 2;
+  Render.ViewMatrix = IdentityMatrix();
+  std::strcpy(Render.TargetIdText, "Target ID: 2");
+  std::strcpy(Render.DistanceText, "Distance: 1.0");
+  std::strcpy(Render.HullText, "Hull: 100");
+  Render.HudRate.frameCounter = 4.0f;
+  Render.HudRate.fps = Render.HudRate.polysPerSec = 1.0f;
+  Render.HudRate.polygons = 9;
+  std::strcpy(Render.HudRate.fpsText, "fps: 1.0");
+  std::strcpy(Render.HudRate.polysPerSecText, "polys per sec: 9.0");
   PostQuitMessage(3);
 
   ResetGameState();
+  ResetRenderState();
 
-  EXPECT_EQ(FullScreen, 0);
-  EXPECT_EQ(ShipCount, 200);
-  EXPECT_STREQ(ModelName, "falc.x");
-  EXPECT_EQ(BehaviorFlags, 32u);
-  EXPECT_EQ(ShipList.head, nullptr);
-  EXPECT_EQ(ShipList.tail, nullptr);
-  EXPECT_EQ(PlayerShip, nullptr);
-  EXPECT_EQ(NextShipId, 1);
-  EXPECT_EQ(BoltList.head, nullptr);
-  EXPECT_EQ(BoltList.tail, nullptr);
-  EXPECT_EQ(Camera, nullptr);
-  EXPECT_EQ(TargetIndicator, nullptr);
-  EXPECT_EQ(FleetModel, nullptr);
+  EXPECT_EQ(Settings.FullScreen, 0);
+  EXPECT_EQ(Settings.ShipCount, 200);
+  EXPECT_STREQ(Settings.ModelName, "falc.x");
+  EXPECT_EQ(Settings.BehaviorFlags, 32u);
+  EXPECT_EQ(World.ShipList.head, nullptr);
+  EXPECT_EQ(World.ShipList.tail, nullptr);
+  EXPECT_EQ(World.PlayerShip, nullptr);
+  EXPECT_EQ(World.NextShipId, 1);
+  EXPECT_EQ(World.BoltList.head, nullptr);
+  EXPECT_EQ(World.BoltList.tail, nullptr);
+  EXPECT_EQ(Objects.Camera, nullptr);
+  EXPECT_EQ(Objects.TargetIndicator, nullptr);
+  EXPECT_EQ(Objects.FleetModel, nullptr);
   EXPECT_EQ(Rand(), 41) << "the generator starts from seed 1 again";
-  EXPECT_EQ(Timer, nullptr);
-  EXPECT_EQ(FrameStats.LineObjectHits, 0);
-  EXPECT_EQ(AiEnabled, 1);
-  EXPECT_EQ(TurnRate, 1.0f);
-  EXPECT_EQ(TargetKeyLatch, 0);
-  EXPECT_EQ(BoltPassSpheres.count, 0u);
-  EXPECT_EQ(BoltPassSpheres.ships.capacity(), 0u);
-  for (BYTE key : KeyState) EXPECT_EQ(key, 0);
-  EXPECT_EQ(DirectInputObject, nullptr);
-  EXPECT_EQ(KeyboardDevice, nullptr);
-  EXPECT_EQ(KeyboardHolder, nullptr);
-  EXPECT_EQ(Direct3DObject, nullptr);
-  EXPECT_EQ(Device, nullptr);
-  EXPECT_EQ(HudGdiFont, nullptr);
-  EXPECT_EQ(HudFont, nullptr);
-  EXPECT_EQ(BoltModel.materialCount, 0u);
-  EXPECT_EQ(ViewMatrix, Mat4{});
-  EXPECT_STREQ(TargetIdText, "");
-  EXPECT_STREQ(DistanceText, "");
-  EXPECT_STREQ(HullText, "");
-  EXPECT_EQ(HudRate.frameCounter, 0.0f);
-  EXPECT_EQ(HudRate.fps, 0.0f);
-  EXPECT_EQ(HudRate.polysPerSec, 0.0f);
-  EXPECT_EQ(HudRate.polygons, 0);
-  EXPECT_STREQ(HudRate.fpsText, "");
-  EXPECT_STREQ(HudRate.polysPerSecText, "");
+  EXPECT_EQ(Objects.Timer, nullptr);
+  EXPECT_EQ(Frame.FrameStats.LineObjectHits, 0);
+  EXPECT_EQ(Frame.AiEnabled, 1);
+  EXPECT_EQ(Frame.TurnRate, 1.0f);
+  EXPECT_EQ(Frame.TargetKeyLatch, 0);
+  EXPECT_EQ(Objects.BoltPassSpheres.count, 0u);
+  EXPECT_EQ(Objects.BoltPassSpheres.ships.capacity(), 0u);
+  for (BYTE key : Input.KeyState) EXPECT_EQ(key, 0);
+  EXPECT_EQ(Input.DirectInputObject, nullptr);
+  EXPECT_EQ(Input.KeyboardDevice, nullptr);
+  EXPECT_EQ(Input.KeyboardHolder, nullptr);
+  EXPECT_EQ(Render.Direct3DObject, nullptr);
+  EXPECT_EQ(Render.Device, nullptr);
+  EXPECT_EQ(Render.HudGdiFont, nullptr);
+  EXPECT_EQ(Render.HudFont, nullptr);
+  EXPECT_EQ(Render.BoltModel.materialCount, 0u);
+  EXPECT_EQ(Render.ViewMatrix, Mat4{});
+  EXPECT_STREQ(Render.TargetIdText, "");
+  EXPECT_STREQ(Render.DistanceText, "");
+  EXPECT_STREQ(Render.HullText, "");
+  EXPECT_EQ(Render.HudRate.frameCounter, 0.0f);
+  EXPECT_EQ(Render.HudRate.fps, 0.0f);
+  EXPECT_EQ(Render.HudRate.polysPerSec, 0.0f);
+  EXPECT_EQ(Render.HudRate.polygons, 0);
+  EXPECT_STREQ(Render.HudRate.fpsText, "");
+  EXPECT_STREQ(Render.HudRate.polysPerSecText, "");
   MSG message{};
   EXPECT_FALSE(TakeQueuedMessage(&message)) << "the quit message is gone";
 }
 
 TEST_F(WorldTest, ProcessObjectsAreMadeWithThePlayersShipFirst) {
   ConstructProcessObjects();
-  ASSERT_NE(Timer, nullptr);
-  EXPECT_GT(Timer->frequency, 0);  // started
-  EXPECT_GT(Timer->previous, 0);
-  EXPECT_NE(KeyboardHolder, nullptr);
-  for (const SceneObject* object : {Camera, TargetIndicator}) {
+  ASSERT_NE(Objects.Timer, nullptr);
+  EXPECT_GT(Objects.Timer->frequency, 0);  // started
+  EXPECT_GT(Objects.Timer->previous, 0);
+  EXPECT_NE(Input.KeyboardHolder, nullptr);
+  for (const SceneObject* object : {Objects.Camera, Objects.TargetIndicator}) {
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->world, IdentityMatrix());
     EXPECT_EQ(object->position, Vec3(0, 0, 0));
@@ -414,15 +438,15 @@ TEST_F(WorldTest, ProcessObjectsAreMadeWithThePlayersShipFirst) {
     EXPECT_EQ(object->radius, -1.0f);
     EXPECT_EQ(object->visible, 1);
   }
-  EXPECT_NE(Camera, TargetIndicator);
-  ASSERT_NE(PlayerShip, nullptr);
-  EXPECT_EQ(PlayerShip->id, 1);
-  EXPECT_EQ(ShipList.head, PlayerShip);
-  EXPECT_EQ(ShipList.tail, PlayerShip);
-  EXPECT_EQ(PlayerShip->aiControlled, 0);
+  EXPECT_NE(Objects.Camera, Objects.TargetIndicator);
+  ASSERT_NE(World.PlayerShip, nullptr);
+  EXPECT_EQ(World.PlayerShip->id, 1);
+  EXPECT_EQ(World.ShipList.head, World.PlayerShip);
+  EXPECT_EQ(World.ShipList.tail, World.PlayerShip);
+  EXPECT_EQ(World.PlayerShip->aiControlled, 0);
 
-  delete Timer;
-  delete Camera;
-  delete TargetIndicator;
-  delete KeyboardHolder;
+  delete Objects.Timer;
+  delete Objects.Camera;
+  delete Objects.TargetIndicator;
+  delete Input.KeyboardHolder;
 }

@@ -115,7 +115,7 @@ void PrintSecondHeader() {
 }
 
 void PrintSecond(int64_t second, int32_t bolts, double msPerFrame) {
-  const FrameStatsCounters& c = FrameStats;
+  const FrameStatsCounters& c = Frame.FrameStats;
   // Every ship alive at the end of a frame is one the ship pass visited.
   std::printf("%7" PRId64 " %7d %7d %8d %12d %12d %15d %15d %14d %9.3f\n", second, c.shipsUpdated, bolts,
               c.visibleObjects, c.shipsUpdated, c.boltsUpdated, c.LineSphereTests, c.LineObjectTests, c.LineObjectHits,
@@ -123,7 +123,7 @@ void PrintSecond(int64_t second, int32_t bolts, double msPerFrame) {
 }
 
 void WriteCsvRow(std::FILE* csv, int32_t frame, double seconds, int32_t bolts, double ms) {
-  const FrameStatsCounters& c = FrameStats;
+  const FrameStatsCounters& c = Frame.FrameStats;
   std::fprintf(csv, "%d,%.6f,%d,%d,%d,%d,%d,%d,%d,%d,%.4f\n", frame, seconds, c.shipsUpdated, bolts, c.visibleObjects,
                c.shipsUpdated, c.boltsUpdated, c.LineSphereTests, c.LineObjectTests, c.LineObjectHits, ms);
 }

@@ -120,17 +120,17 @@ bool DrawOn(D3DCOLOR background, const Shot& shot, const Mat4& world, ID3DXBaseM
             const D3DMATERIAL8* materials, IDirect3DTexture8* const* textures, DWORD materialCount,
             std::vector<BYTE>* rgba) {
   const Mat4 view = LookAt(shot.eye, shot.target);
-  Device->SetTransform(D3DTS_VIEW, &view);
-  Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, background, 1.0f, 0);
-  Device->BeginScene();
-  Device->SetRenderState(D3DRS_LIGHTING, shot.lit ? TRUE : FALSE);
+  Render.Device->SetTransform(D3DTS_VIEW, &view);
+  Render.Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, background, 1.0f, 0);
+  Render.Device->BeginScene();
+  Render.Device->SetRenderState(D3DRS_LIGHTING, shot.lit ? TRUE : FALSE);
   DrawModel(world, mesh, materials, textures, materialCount);
-  Device->EndScene();
+  Render.Device->EndScene();
   const int width = PictureWidth(shot), height = PictureHeight(shot);
   rgba->assign(static_cast<size_t>(width) * height * 4, 0);
-  const HRESULT read =
-      ReadBackBuffer(Device, (kWindowWidth - width) / 2, (kWindowHeight - height) / 2, width, height, rgba->data());
-  Device->Present(nullptr, nullptr, nullptr, nullptr);
+  const HRESULT read = ReadBackBuffer(Render.Device, (kWindowWidth - width) / 2, (kWindowHeight - height) / 2, width,
+                                      height, rgba->data());
+  Render.Device->Present(nullptr, nullptr, nullptr, nullptr);
   return SUCCEEDED(read);
 }
 
@@ -168,7 +168,7 @@ bool Capture(const Shot& shot, std::vector<BYTE>* rgba) {
   const Mat4 world = IdentityMatrix();
   if (shot.bolt) {
     LoadBoltModel();
-    const BoltModelData& m = BoltModel;
+    const BoltModelData& m = Render.BoltModel;
     const bool ok = Loaded(shot.model, m.mesh, m.textures, m.materialCount) &&
                     Draw(shot, world, m.mesh, m.materials, m.textures, m.materialCount, rgba);
     ReleaseBoltModel();

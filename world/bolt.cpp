@@ -32,12 +32,12 @@ Bolt::Bolt(const Ship* shooter, const Vec3& gun) {
   D3DXMatrixMultiply(&world, &world, &shift);
   radius = kBoltRadius;
 
-  prev = BoltList.tail;
-  if (BoltList.head)
-    BoltList.tail->next = this;
+  prev = World.BoltList.tail;
+  if (World.BoltList.head)
+    World.BoltList.tail->next = this;
   else
-    BoltList.head = this;
-  BoltList.tail = this;
+    World.BoltList.head = this;
+  World.BoltList.tail = this;
 }
 
 void FireVolley(Ship* shooter) {
@@ -49,16 +49,16 @@ void FireVolley(Ship* shooter) {
 }
 
 void RemoveBolt(Bolt* bolt) {
-  DROVIK_ASSERT(bolt->prev ? bolt->prev->next == bolt : BoltList.head == bolt, "the bolt is not in BoltList");
-  DROVIK_ASSERT(bolt->next ? bolt->next->prev == bolt : BoltList.tail == bolt, "the bolt is not in BoltList");
+  DROVIK_ASSERT(bolt->prev ? bolt->prev->next == bolt : World.BoltList.head == bolt, "the bolt is not in BoltList");
+  DROVIK_ASSERT(bolt->next ? bolt->next->prev == bolt : World.BoltList.tail == bolt, "the bolt is not in BoltList");
   if (bolt->next) bolt->next->prev = bolt->prev;
   if (bolt->prev) bolt->prev->next = bolt->next;
-  if (BoltList.head == bolt) BoltList.head = bolt->next;
-  if (BoltList.tail == bolt) BoltList.tail = bolt->prev;
+  if (World.BoltList.head == bolt) World.BoltList.head = bolt->next;
+  if (World.BoltList.tail == bolt) World.BoltList.tail = bolt->prev;
 }
 
 int32_t CountBolts() {
   int32_t count = 0;
-  for (const Bolt* bolt = BoltList.head; bolt; bolt = bolt->next) ++count;
+  for (const Bolt* bolt = World.BoltList.head; bolt; bolt = bolt->next) ++count;
   return count;
 }

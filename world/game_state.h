@@ -1,16 +1,17 @@
 #pragma once
-// Every mutable process-wide variable of the game, in one list, and the one function
-// that puts all of it back to its start-up values. It sits in world/, the lowest layer
-// of the game, so that every layer above reads what it needs from here; the code that
-// writes a group of it is named beside the group. The platform keeps its own (the
-// window message queue); ResetGameState resets that too.
+// Every mutable process-wide variable of the game, grouped into records by what resets
+// them: each record is reset by assigning it {}, so a field added to one is reset with
+// it. They sit in world/, the lowest layer of the game, so that every layer above reads
+// what it needs from here; the code that writes a record is named beside it. What only
+// drawing needs is in render/render_state.h. Left out on purpose, as an operating
+// system's state that a real one keeps too: the SDL backend's window table and cursor
+// count. The mesh revision counter (d3dx/mesh/revision.h) is never reset, so that a
+// revision stays unique for the whole process.
 #include <cstdint>
 #include <vector>
 
 #include "platform/d3d8.h"
-#include "platform/d3dx_font.h"
 #include "platform/d3dx_math.h"
-#include "platform/d3dx_mesh.h"
 #include "platform/dinput.h"
 #include "world/bolt.h"
 #include "world/frame_stats.h"
@@ -25,24 +26,44 @@ constexpr int kModelNameSize = 256;  // 255 characters and the terminating NUL
 // its first picture, which draws every ship, takes seconds rather than minutes.
 constexpr int32_t kMaxShipCount = 100000;
 
-extern int32_t FullScreen;              // 0: 640 x 480 window; otherwise 1024 x 768 full screen
-extern int32_t ShipCount;               // fleet ships made at start-up: 1 to kMaxShipCount, fewer if memory runs out
-extern char ModelName[kModelNameSize];  // the fleet's model file, default "falc.x"
-extern uint32_t BehaviorFlags;          // 32 software or 64 hardware vertex processing
+struct GameSettings {
+  int32_t FullScreen = 0;   // 0: 640 x 480 window; otherwise 1024 x 768 full screen
+  int32_t ShipCount = 200;  // fleet ships made at start-up: 1 to kMaxShipCount, fewer if memory runs out
+  char ModelName[kModelNameSize] = "falc.x";  // the fleet's model file
+  uint32_t BehaviorFlags = 32;                // 32 software or 64 hardware vertex processing
+};
+extern GameSettings Settings;
 
-// --- The world: ships and bolts owned by their lists (world/ship.cpp, world/bolt.cpp),
-// the objects made before the entry runs (app/process_objects.cpp), the random state.
-extern ShipListHead ShipList;
-extern Ship* PlayerShip;    // the head of ShipList for the whole run; null if it could not be made
-extern int32_t NextShipId;  // 1 when the program starts
-extern BoltListHead BoltList;
-extern SceneObject* Camera;           // the eye; only world and position are used
-extern SceneObject* TargetIndicator;  // "ti.x", drawn in front of the eye
-extern SceneObject* FleetModel;       // the model every fleet ship borrows; never drawn
-extern uint32_t RandomState;          // the generator of world/random.h
+// --- The world: ships and bolts owned by their lists (world/ship.cpp, world/bolt.cpp)
+// and the random state (world/random.cpp).
+struct WorldState {
+  ShipListHead ShipList;
+  Ship* PlayerShip = nullptr;  // the head of ShipList for the whole run; null if it could not be made
+  int32_t NextShipId = 1;
+  BoltListHead BoltList;
+  uint32_t RandomState = 1;  // the generator of world/random.h
+};
+extern WorldState World;
 
-// --- The frame: its time (app/frame_timer.cpp), its counters and the toggles of the
-// player's keys (sim/), and the bolt pass's working arrays.
+// --- The frame: its counters and the toggles of the player's keys (sim/).
+struct FrameState {
+  FrameStatsCounters FrameStats;
+  int32_t AiEnabled = 1;       // the pilots run while non-zero
+  float TurnRate = 1.0f;       // radians per second; fixed
+  int32_t TargetKeyLatch = 0;  // set once T has cycled the target, cleared while T is up
+};
+extern FrameState Frame;
+
+// --- The keyboard (app/keyboard.cpp): the snapshot, a key is down when bit 7 is set.
+struct InputState {
+  BYTE KeyState[256] = {};
+  IDirectInput8A* DirectInputObject = nullptr;     // null when absent
+  IDirectInputDevice8A* KeyboardDevice = nullptr;  // null when absent
+  KeyboardHolderType* KeyboardHolder = nullptr;
+};
+extern InputState Input;
+
+// The frame's time (app/frame_timer.cpp).
 struct FrameTimer {
   int64_t frequency = 0;  // counter ticks per second
   int64_t previous = 0;   // counter at the latest tick, or at the start
@@ -78,62 +99,25 @@ struct ShipSpheres {
   std::vector<uint32_t> pendingIndex;
 };
 
-extern FrameTimer* Timer;  // the one frame timer, made before the entry runs
-extern FrameStatsCounters FrameStats;
-extern int32_t AiEnabled;       // the pilots run while non-zero; initially 1
-extern float TurnRate;          // radians per second; fixed at 1.0
-extern int32_t TargetKeyLatch;  // set once T has cycled the target, cleared while T is up
-extern ShipSpheres BoltPassSpheres;
-
-// --- The keyboard (app/keyboard.cpp): the snapshot, a key is down when bit 7 is set.
-extern BYTE KeyState[256];
-extern IDirectInput8A* DirectInputObject;     // null when absent
-extern IDirectInputDevice8A* KeyboardDevice;  // null when absent
-extern KeyboardHolderType* KeyboardHolder;
-
-// --- Drawing: the device and font (render/graphics.cpp), the bolts' model
-// (render/model.cpp), the view and the HUD (render/cockpit_view.cpp, render/scene_render.cpp).
-struct BoltModelData {
-  ID3DXMesh* mesh = nullptr;
-  D3DMATERIAL8* materials = nullptr;
-  IDirect3DTexture8** textures = nullptr;
-  DWORD materialCount = 0;
+// --- The objects made once for the process (entry/process_objects.cpp, entry/win_main.cpp)
+// and the bolt pass's working memory: they outlive ResetWorld.
+struct ProcessObjects {
+  FrameTimer* Timer = nullptr;             // the one frame timer
+  SceneObject* Camera = nullptr;           // the eye; only world and position are used
+  SceneObject* TargetIndicator = nullptr;  // "ti.x", drawn in front of the eye
+  SceneObject* FleetModel = nullptr;       // the model every fleet ship borrows; never drawn
+  ShipSpheres BoltPassSpheres;
 };
+extern ProcessObjects Objects;
 
-constexpr int kHudTextSize = 64;
-
-// The HUD's frame-rate lines, refreshed on every 11th frame and shown unchanged between.
-struct HudFrameRate {
-  float frameCounter = 0.0f;  // frames since the last refresh
-  float fps = 0.0f;
-  float polysPerSec = 0.0f;
-  int32_t polygons = 0;  // faces drawn for the visible ships in the latest frame
-  char fpsText[kHudTextSize] = {};
-  char polysPerSecText[kHudTextSize] = {};
-};
-
-extern IDirect3D8* Direct3DObject;
-extern IDirect3DDevice8* Device;
-extern HFONT HudGdiFont;
-extern ID3DXFont* HudFont;  // null when no font could be made: the HUD is then not drawn
-extern BoltModelData BoltModel;
-extern Mat4 ViewMatrix;  // the view of the latest frame: the inverse of the camera's world
-// HUD lines 2 to 4, written by the cockpit view; empty until first written.
-extern char TargetIdText[kHudTextSize];
-extern char DistanceText[kHudTextSize];
-extern char HullText[kHudTextSize];
-extern HudFrameRate HudRate;
-
-// Every variable above back to its value before the process-wide objects are made:
-// the ships and bolts are destroyed (their lists own them); every other pointer becomes
-// null without freeing what it pointed to (the program, a tool or a test owns that);
-// the settings, counters, toggles, texts, key snapshot, random state and the window
-// message queue start again. Tests start from it.
+// Every record above back to its start-up value: the ships and bolts are destroyed
+// (their lists own them); every pointer becomes null without freeing what it pointed
+// to (the program, a tool or a test owns that); the window message queue starts again.
+// Tests start from it and from ResetRenderState (render/render_state.h).
 void ResetGameState();
-// Only the world and the frame's toggles: destroys every ship and bolt and puts
-// NextShipId, PlayerShip, FrameStats, AiEnabled and TargetKeyLatch back. Settings,
-// Camera, TargetIndicator, FleetModel, the models and the device are left alone (the
-// headless battle and the benchmarks empty the world this way between runs).
+// Only World and Frame: destroys every ship and bolt and starts both again. Settings,
+// Input and Objects are left alone (the headless battle and the benchmarks empty the
+// world this way between runs).
 void ResetWorld();
-// The four settings back to their defaults.
+// Settings back to their defaults.
 void ResetSettings();

@@ -21,13 +21,13 @@ float SpawnOffset() { return static_cast<float>(Rand() % kSpawnSpan - kSpawnOffs
 
 Ship::Ship() : brain(new (std::nothrow) PilotBrain) {
   if (!brain) return;
-  id = NextShipId++;
-  prev = ShipList.tail;
-  if (ShipList.head)
-    ShipList.tail->next = this;
+  id = World.NextShipId++;
+  prev = World.ShipList.tail;
+  if (World.ShipList.head)
+    World.ShipList.tail->next = this;
   else
-    ShipList.head = this;
-  ShipList.tail = this;
+    World.ShipList.head = this;
+  World.ShipList.tail = this;
 }
 
 void TargetLink::Set(Ship* ship) {
@@ -65,12 +65,12 @@ Ship* CreateShip() {
 }
 
 void DestroyShip(Ship* ship) {
-  DROVIK_ASSERT(ship->prev ? ship->prev->next == ship : ShipList.head == ship, "the ship is not in ShipList");
-  DROVIK_ASSERT(ship->next ? ship->next->prev == ship : ShipList.tail == ship, "the ship is not in ShipList");
+  DROVIK_ASSERT(ship->prev ? ship->prev->next == ship : World.ShipList.head == ship, "the ship is not in ShipList");
+  DROVIK_ASSERT(ship->next ? ship->next->prev == ship : World.ShipList.tail == ship, "the ship is not in ShipList");
   if (ship->next) ship->next->prev = ship->prev;
   if (ship->prev) ship->prev->next = ship->next;
-  if (ShipList.head == ship) ShipList.head = ship->next;
-  if (ShipList.tail == ship) ShipList.tail = ship->prev;
+  if (World.ShipList.head == ship) World.ShipList.head = ship->next;
+  if (World.ShipList.tail == ship) World.ShipList.tail = ship->prev;
   // Its destruction clears the targets naming it, ships' and brains' alike: the player's
   // target key moves only the ship's own, so a brain may name a ship its ship does not.
   // The model is only borrowed from FleetModel.
@@ -79,12 +79,12 @@ void DestroyShip(Ship* ship) {
 
 void DestroyAllShips() {
   // The neighbours go too, so the list's links are left as they are until the end.
-  for (Ship* ship = ShipList.head; ship;) {
+  for (Ship* ship = World.ShipList.head; ship;) {
     Ship* following = ship->next;
     delete ship;
     ship = following;
   }
-  ShipList = ShipListHead{};
+  World.ShipList = ShipListHead{};
 }
 
 void AdvanceShip(Ship* ship, float dt) { MoveAlongAxis(ship, 2, dt * ship->speed); }
@@ -122,13 +122,13 @@ void AssignTargets(int32_t count) {
   // The list's first count ships in an array, so that each pick is one look-up; a
   // pick beyond the end of the list is no target.
   size_t listed = 0;
-  for (const Ship* s = ShipList.head; s && listed < static_cast<size_t>(count); s = s->next) ++listed;
+  for (const Ship* s = World.ShipList.head; s && listed < static_cast<size_t>(count); s = s->next) ++listed;
   std::unique_ptr<Ship*[]> byPlace(new (std::nothrow) Ship*[listed > 0 ? listed : 1]);
   if (!byPlace) {
     // Without the memory, the same picks by walking the list.
-    for (Ship* s = ShipList.head; s; s = s->next) {
+    for (Ship* s = World.ShipList.head; s; s = s->next) {
       int k = Rand() % count;
-      Ship* t = ShipList.head;
+      Ship* t = World.ShipList.head;
       while (t && k-- > 0) t = t->next;
       s->target = t;
       s->brain->target = t;
@@ -136,8 +136,8 @@ void AssignTargets(int32_t count) {
     return;
   }
   size_t place = 0;
-  for (Ship* s = ShipList.head; place < listed; s = s->next) byPlace[place++] = s;
-  for (Ship* s = ShipList.head; s; s = s->next) {
+  for (Ship* s = World.ShipList.head; place < listed; s = s->next) byPlace[place++] = s;
+  for (Ship* s = World.ShipList.head; s; s = s->next) {
     const auto k = static_cast<size_t>(Rand() % count);
     Ship* t = k < listed ? byPlace[k] : nullptr;
     s->target = t;

@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
   if (!in) return 0;
   LoadConfigFromStream(in);
   std::fclose(in);
-  if (std::memchr(ModelName, '\0', kModelNameSize) == nullptr) __builtin_trap();
-  if (ShipCount < 1) __builtin_trap();
-  if (BehaviorFlags != 32 && BehaviorFlags != 64) __builtin_trap();
+  if (std::memchr(Settings.ModelName, '\0', kModelNameSize) == nullptr) __builtin_trap();
+  if (Settings.ShipCount < 1) __builtin_trap();
+  if (Settings.BehaviorFlags != 32 && Settings.BehaviorFlags != 64) __builtin_trap();
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/recording/recording_device.h"
+#include "render/render_state.h"
 #include "support/full_detail_pmesh.h"
 #include "world/game_state.h"
 
@@ -76,14 +77,14 @@ inline void Place(SceneObject* object, const Vec3& position) {
 class SceneFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    Camera = &camera;
-    TargetIndicator = &indicator;
-    Timer = &timer;
-    Device = &device;
+    Objects.Camera = &camera;
+    Objects.TargetIndicator = &indicator;
+    Objects.Timer = &timer;
+    Render.Device = &device;
     FontDescription description{12, 8, FW_BOLD, false, "Verdana"};
-    device.CreateFontFromDescription(description, &HudFont);
+    device.CreateFontFromDescription(description, &Render.HudFont);
     timer.elapsed = 0.01f;
-    PlayerShip = new Ship();
+    World.PlayerShip = new Ship();
   }
 
   Ship* AddShip(const Vec3& position, TestModel* model = nullptr) {

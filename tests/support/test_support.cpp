@@ -6,6 +6,7 @@
 #include <cctype>
 #include <fstream>
 
+#include "render/render_state.h"
 #include "world/game_state.h"
 
 namespace fs = std::filesystem;
@@ -62,8 +63,12 @@ namespace {
 // Every test starts from the game's start-up state and leaves none of its own behind,
 // whatever the fixture; a test sets up only what differs.
 class ResetGameStateAroundEachTest : public testing::EmptyTestEventListener {
-  void OnTestStart(const testing::TestInfo&) override { ResetGameState(); }
-  void OnTestEnd(const testing::TestInfo&) override { ResetGameState(); }
+  void OnTestStart(const testing::TestInfo&) override { ResetAll(); }
+  void OnTestEnd(const testing::TestInfo&) override { ResetAll(); }
+  static void ResetAll() {
+    ResetGameState();
+    ResetRenderState();
+  }
 };
 
 const bool resetRegistered = [] {

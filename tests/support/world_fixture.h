@@ -12,8 +12,8 @@ class WorldTest : public testing::Test {
   // The player's ship followed by count ships, all made by the plain construction.
   std::vector<Ship*> MakeShips(int count) {
     std::vector<Ship*> ships;
-    PlayerShip = CreateShip();
-    ships.push_back(PlayerShip);
+    World.PlayerShip = CreateShip();
+    ships.push_back(World.PlayerShip);
     for (int i = 0; i < count; ++i) ships.push_back(CreateShip());
     return ships;
   }
@@ -30,12 +30,12 @@ class WorldTest : public testing::Test {
 
   static std::vector<const Ship*> ListForward() {
     std::vector<const Ship*> out;
-    for (const Ship* s = ShipList.head; s; s = s->next) out.push_back(s);
+    for (const Ship* s = World.ShipList.head; s; s = s->next) out.push_back(s);
     return out;
   }
   static std::vector<const Ship*> ListBackward() {
     std::vector<const Ship*> out;
-    for (const Ship* s = ShipList.tail; s; s = s->prev) out.insert(out.begin(), s);
+    for (const Ship* s = World.ShipList.tail; s; s = s->prev) out.insert(out.begin(), s);
     return out;
   }
 };

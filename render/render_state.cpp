@@ -1,0 +1,5 @@
+#include "render/render_state.h"
+
+RenderState Render;
+
+void ResetRenderState() { Render = {}; }
