@@ -523,29 +523,123 @@ Mesh second {
   EXPECT_EQ(loaded->mesh->ranges[2].AttribId, 2u);
 }
 
-TEST(XFileMerge, AMeshWithoutMaterialsGetsItsOwnGreyDefault) {
-  auto loaded = LoadText(std::string(kTriangle) + R"(
-Mesh coloured {
- 3; 0.0;0.0;1.0;, 1.0;0.0;1.0;, 0.0;1.0;1.0;;
- 1; 3;0,1,2;;
- MeshMaterialList { 1; 1; 0;; Material { 1.0;0.0;0.0;1.0;; 5.0; 0.1;0.2;0.3;; 0.4;0.5;0.6;; } }
-})");
-  ASSERT_TRUE(loaded->Ok()) << loaded->reason;
-  ASSERT_EQ(loaded->materialCount, 2u);
-  const D3DMATERIAL8& grey = loaded->Material(0).MatD3D;
-  EXPECT_EQ(grey.Diffuse.r, 0.5f);
-  EXPECT_EQ(grey.Diffuse.g, 0.5f);
-  EXPECT_EQ(grey.Diffuse.b, 0.5f);
-  EXPECT_EQ(grey.Diffuse.a, 0.0f);
-  EXPECT_EQ(loaded->Material(0).pTextureFilename, nullptr);
-  const D3DMATERIAL8& red = loaded->Material(1).MatD3D;
-  EXPECT_EQ(red.Power, 5.0f);
-  EXPECT_EQ(red.Specular.r, 0.1f);
-  EXPECT_EQ(red.Specular.b, 0.3f);
-  EXPECT_EQ(red.Emissive.g, 0.5f);
-  EXPECT_EQ(red.Ambient.r, 0.0f);
-  EXPECT_EQ(red.Ambient.g, 0.0f);
-  EXPECT_EQ(loaded->mesh->attributes, (std::vector<DWORD>{0, 1}));
+// One triangle (0,0,0), (0,1,0), (x,1,0), with a material list when `material` is
+// given: one material of that diffuse red.
+std::string Triangle(float x, const char* material = nullptr) {
+  std::string text = " Mesh {\n  3; 0.0;0.0;0.0;, 0.0;1.0;0.0;, " + std::to_string(x) + ";1.0;0.0;;\n  1; 3;0,1,2;;\n";
+  if (material)
+    text += std::string("  MeshMaterialList { 1; 1; 0;; Material { ") + material +
+            ";0.0;0.0;1.0;; 5.0; 0.1;0.2;0.3;; 0.4;0.5;0.6;; } }\n";
+  return text + " }\n";
+}
+
+std::string Translation(float x, float y, float z) {
+  return " FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, " + std::to_string(x) + "," +
+         std::to_string(y) + "," + std::to_string(z) + ",1.0;; }\n";
+}
+
+// A quarter turn about z: +x onto +y.
+const char kQuarterTurn[] =
+    " FrameTransformMatrix { 0.0,1.0,0.0,0.0, -1.0,0.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,0.0,0.0,1.0;; }\n";
+
+const char kNoteTemplate[] = "template Note { <0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0> DWORD n; }\n";
+
+TEST(XFileMerge, AFrameMatrixPlacesWhatFollowsItOnTopOfThoseBefore) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<Vec3> corners;  // the third corner of each triangle, in file order
+  };
+  const Case cases[] = {
+      {"matrices between meshes add up",
+       std::string(kNoteTemplate) + "Frame {\n Note { 1; }\n" + Triangle(1) + Translation(0, 0, 2) + " Note { 2; }\n" +
+           Triangle(2) + Translation(0, 0, 3) + Triangle(3) + "}\n",
+       {{1, 1, 0}, {2, 1, 2}, {3, 1, 5}}},
+      // The later matrix acts first, as a child frame's would: the move along x is
+      // turned onto y.
+      {"a later matrix acts before the earlier ones",
+       "Frame {\n" + std::string(kQuarterTurn) + Triangle(1) + Translation(10, 0, 0) + Triangle(1) + "}\n",
+       {{-1, 1, 0}, {-1, 11, 0}}},
+      {"child frames take the matrices before them",
+       "Frame {\n Frame {" + Triangle(1) + "}\n" + Translation(0, 0, 2) + " Frame {\n" + kQuarterTurn + Triangle(1) +
+           " }\n}\n",
+       {{1, 1, 0}, {-1, 1, 2}}},
+      {"one matrix first places every mesh",
+       "Frame {\n" + Translation(0, 0, 2) + Triangle(1) + " Frame {" + Triangle(2) + "}\n}\n" + Triangle(3),
+       {{1, 1, 2}, {2, 1, 2}, {3, 1, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto loaded = LoadText(c.text);
+    ASSERT_TRUE(loaded->Ok()) << loaded->reason;
+    ASSERT_EQ(loaded->mesh->GetNumVertices(), 3 * c.corners.size());
+    for (DWORD m = 0; m < c.corners.size(); ++m) {
+      const Vec3 origin = loaded->Position(3 * m);
+      ExpectNear(loaded->Position(3 * m + 2), c.corners[m]);
+      EXPECT_NEAR(origin.z, c.corners[m].z, 1e-5f);
+    }
+  }
+}
+
+TEST(XFileMerge, MeshesWithoutMaterialsShareOneGreyDefault) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<float> reds;         // the diffuse red of each material: 0.5 is the default
+    std::vector<DWORD> firstCorner;  // per face after sorting by attribute: its first vertex
+    std::vector<DWORD> attributes;
+  };
+  const std::string unused = "Material Unused { 0.0;1.0;0.0;1.0;; 1.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }\n";
+  const Case cases[] = {
+      {"three meshes and a material no mesh names",
+       std::string(kNoteTemplate) + unused + "Frame {\n Note { 1; }\n" + Triangle(1) + Translation(0, 0, 2) +
+           Triangle(2) + Translation(0, 0, 3) + Triangle(3) + "}\n",
+       {0.5f},
+       {0, 3, 6},
+       {0, 0, 0}},
+      {"the default stands where the first mesh without materials does",
+       Triangle(1) + Triangle(2, "1.0") + Triangle(3) + Triangle(4, "0.25"),
+       {0.5f, 1.0f, 0.25f},
+       {0, 6, 3, 9},
+       {0, 0, 1, 2}},
+      {"after a mesh with materials",
+       Triangle(1, "1.0") + Triangle(2) + Triangle(3),
+       {1.0f, 0.5f},
+       {0, 3, 6},
+       {0, 1, 1}},
+      {"an empty material list takes the default too",
+       " Mesh {\n  3; 0.0;0.0;0.0;, 0.0;1.0;0.0;, 1.0;1.0;0.0;;\n  1; 3;0,1,2;;\n  MeshMaterialList { 0; 0;; }\n }\n" +
+           Triangle(2, "1.0") + Triangle(3),
+       {0.5f, 1.0f},
+       {0, 6, 3},
+       {0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto loaded = LoadText(c.text);
+    ASSERT_TRUE(loaded->Ok()) << loaded->reason;
+    ASSERT_EQ(loaded->materialCount, c.reds.size());
+    for (DWORD i = 0; i < c.reds.size(); ++i) {
+      const D3DXMATERIAL& m = loaded->Material(i);
+      EXPECT_EQ(m.MatD3D.Diffuse.r, c.reds[i]);
+      if (c.reds[i] == 0.5f) {
+        EXPECT_EQ(m.MatD3D.Diffuse.g, 0.5f);
+        EXPECT_EQ(m.MatD3D.Diffuse.b, 0.5f);
+        EXPECT_EQ(m.MatD3D.Diffuse.a, 0.0f);
+        EXPECT_EQ(m.MatD3D.Power, 0.0f);
+        EXPECT_EQ(m.pTextureFilename, nullptr);
+      } else {
+        EXPECT_EQ(m.MatD3D.Power, 5.0f);
+        EXPECT_EQ(m.MatD3D.Specular.r, 0.1f);
+        EXPECT_EQ(m.MatD3D.Emissive.g, 0.5f);
+        EXPECT_EQ(m.MatD3D.Ambient.r, 0.0f);
+      }
+    }
+    EXPECT_EQ(loaded->mesh->attributes, c.attributes);
+    ASSERT_EQ(loaded->mesh->GetNumFaces(), c.firstCorner.size());
+    for (DWORD f = 0; f < c.firstCorner.size(); ++f) EXPECT_EQ(loaded->Face(f)[0], c.firstCorner[f]);
+    EXPECT_EQ(loaded->mesh->ranges.size(), c.reds.size());
+  }
 }
 
 // Room for triangles is made first; polygons with more corners than that room holds

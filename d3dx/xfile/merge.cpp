@@ -15,6 +15,7 @@ namespace {
 // Indices are 32-bit with 0xFFFFFFFF kept free as "none".
 constexpr uint64_t kMaxVertices = 0xFFFFFFFEu;
 constexpr uint32_t kNoNormal = 0xFFFFFFFFu;
+constexpr uint32_t kNoMaterial = 0xFFFFFFFFu;
 
 bool SameName(const std::string& a, const char* b) {
   const size_t n = std::strlen(b);
@@ -285,17 +286,20 @@ class Merger {
     out.vertexCount = count;
   }
 
+  // A matrix places what follows it in the frame, on top of the matrices before it,
+  // as if it opened a child frame there.
   bool AddFrame(const XDataObject& frame, const Mat4& parent) {
-    Mat4 local = IdentityMatrix();
-    if (const XDataObject* transform = FirstChild(frame, "FrameTransformMatrix")) {
-      Numbers n(transform->numbers);
-      for (int i = 0; i < 16; ++i)
-        if (!n.Float(&local.m[i / 4][i % 4])) return Bad(*transform, "matrix has fewer than 16 values");
-    }
-    Mat4 world;
-    D3DXMatrixMultiply(&world, &local, &parent);  // row vectors: the frame's own, then its parent's
+    Mat4 world = parent;
     for (const XDataObject::Child& c : frame.children) {
       if (!c.object) continue;
+      if (Is(*c.object, "FrameTransformMatrix")) {
+        Mat4 local;
+        Numbers n(c.object->numbers);
+        for (int i = 0; i < 16; ++i)
+          if (!n.Float(&local.m[i / 4][i % 4])) return Bad(*c.object, "matrix has fewer than 16 values");
+        const Mat4 outer = world;
+        D3DXMatrixMultiply(&world, &local, &outer);  // row vectors: the new matrix, then those before it
+      }
       if (Is(*c.object, "Mesh") && !AddMesh(*c.object, world)) return false;
       if (Is(*c.object, "Frame") && !AddFrame(*c.object, world)) return false;
     }
@@ -318,7 +322,8 @@ class Merger {
     return true;
   }
 
-  // The materials of one mesh and the material of each of its faces.
+  // The materials of one mesh and the material of each of its faces; no materials
+  // when the mesh has none of its own.
   bool ReadMaterials(const XDataObject& mesh, size_t faces, std::vector<XMeshMaterial>* materials,
                      std::vector<uint32_t>* faceMaterial) {
     faceMaterial->assign(faces, 0);
@@ -327,10 +332,7 @@ class Merger {
     uint32_t given = 0;
     Numbers n(list ? list->numbers : mesh.numbers);
     if (list && !(n.Count(&count) && n.CountOf(&given, 1))) return Bad(*list, "counts are missing");
-    if (list == nullptr || count == 0) {
-      materials->push_back({DefaultMaterial(), {}});
-      return true;
-    }
+    if (list == nullptr || count == 0) return true;
     for (const XDataObject::Child& c : list->children) {
       if (materials->size() == count) break;
       const XDataObject* source = c.object.get();
@@ -437,8 +439,17 @@ class Merger {
     plannedVertices += vertexCount + plan.copyOf.size();
     for (size_t f = 0; f < faceCount; ++f) plan.triangles += faces.Size(f) > 2 ? faces.Size(f) - 2 : 0;
     plannedTriangles += plan.triangles;
-    plan.materialBase = static_cast<uint32_t>(out.materials.size());
-    for (XMeshMaterial& m : materials) out.materials.push_back(std::move(m));
+    // Meshes without materials of their own share one default, placed where the first of them stands.
+    if (materials.empty()) {
+      if (sharedDefault == kNoMaterial) {
+        sharedDefault = static_cast<uint32_t>(out.materials.size());
+        out.materials.push_back({DefaultMaterial(), {}});
+      }
+      plan.materialBase = sharedDefault;
+    } else {
+      plan.materialBase = static_cast<uint32_t>(out.materials.size());
+      for (XMeshMaterial& m : materials) out.materials.push_back(std::move(m));
+    }
     ++out.meshCount;
     return true;
   }
@@ -534,6 +545,7 @@ class Merger {
   std::unordered_map<std::string, const XDataObject*> namedMaterials;
   FvfLayout layout;
   std::vector<MeshPlan> plans;
+  uint32_t sharedDefault = kNoMaterial;
   size_t plannedVertices = 0;
   size_t plannedTriangles = 0;
 };
