@@ -1,3 +1,4 @@
+#include "entry/command_line.h"
 #include "entry/process_objects.h"
 #include "entry/win_main.h"
 
@@ -9,4 +10,7 @@ const bool processObjectsMade = (ConstructProcessObjects(), true);
 
 }  // namespace
 
-int main() { return WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, 0); }
+int main(int argc, char** argv) {
+  if (AnswerCommandLine(argc, argv)) return 0;
+  return WinMain(GetModuleHandleA(nullptr), nullptr, nullptr, 0);
+}

@@ -1,11 +1,14 @@
 #include "entry/win_main.h"
 
+#include <cstdio>
 #include <ctime>
 #include <new>
+#include <string>
 
 #include "app/config.h"
 #include "app/frame_timer.h"
 #include "app/keyboard.h"
+#include "platform/player_notice.h"
 #include "render/graphics.h"
 #include "render/model.h"
 #include "render/scene_render.h"
@@ -31,6 +34,19 @@ void ChangeFleetDetail(WPARAM key) {
       ship->mesh->SetNumVertices(vertices - kDetailStep);
     }
   }
+}
+
+// A model that did not load: said on standard error at once, and kept as a line
+// of `unloaded` for the player's notice.
+void NoteLoad(const char* fileName, const std::string& reason, std::string* unloaded) {
+  if (reason.empty()) return;
+  std::fprintf(stderr, "drovik: %s: %s\n", fileName, reason.c_str());
+  *unloaded += std::string(fileName) + ": " + reason + "\n";
+}
+
+void ShowUnloadedModels(const std::string& unloaded) {
+  const std::string text = "These models did not load, and the game runs without them:\n\n" + unloaded;
+  ShowPlayerNotice("drovik", text.c_str());
 }
 
 }  // namespace
@@ -82,20 +98,26 @@ int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandL
 
   // The indicator's model, the player's hull and speed, the fleet's shared model, then
   // the fleet from a clock-seeded generator, its targets and the bolts' model.
-  if (Objects.TargetIndicator != nullptr) LoadModel(Objects.TargetIndicator, "ti.x");
+  std::string unloaded;
+  if (Objects.TargetIndicator != nullptr) NoteLoad("ti.x", LoadModel(Objects.TargetIndicator, "ti.x"), &unloaded);
   if (World.PlayerShip != nullptr) {
     World.PlayerShip->hull = 65000.0f;
     World.PlayerShip->speed = 4000.0f;
   }
   Objects.FleetModel = new (std::nothrow) SceneObject;
-  if (Objects.FleetModel != nullptr) LoadModel(Objects.FleetModel, Settings.ModelName);
+  if (Objects.FleetModel != nullptr)
+    NoteLoad(Settings.ModelName, LoadModel(Objects.FleetModel, Settings.ModelName), &unloaded);
   SeedRand(static_cast<uint32_t>(std::time(nullptr)));
   Settings.ShipCount = SpawnFleet(Settings.ShipCount, Objects.FleetModel);  // fewer when memory ran out
   AssignTargets(Settings.ShipCount);
-  LoadBoltModel();
+  NoteLoad(kBoltModelFile, LoadBoltModel(), &unloaded);
 
-  // A first picture, then a tick, so that the first frame's dt leaves out the start-up.
+  // A first picture, then a tick, so that the first frame's dt leaves out the start-up
+  // and the time the player takes to read of models that did not load. A box over a
+  // full-screen device would take its focus and lose the device, which the game never
+  // resets: there the player reads it when the desktop is back, after the game.
   RenderFrame(Objects.Camera);
+  if (!unloaded.empty() && Settings.FullScreen == 0) ShowUnloadedModels(unloaded);
   if (Objects.Timer != nullptr) TickTimer(Objects.Timer);
 
   // Every waiting message is handled before the next frame; frames run back to back.
@@ -111,6 +133,10 @@ int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandL
 
   // Shut-down, in this order.
   ReleaseGraphics();
+  if (!unloaded.empty() && Settings.FullScreen != 0) {
+    ShowCursor(TRUE);  // hidden since the window was made
+    ShowUnloadedModels(unloaded);
+  }
   if (Input.KeyboardHolder != nullptr) {
     Input.KeyboardHolder->ReleaseKeyboard();
     delete Input.KeyboardHolder;

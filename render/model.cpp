@@ -1,6 +1,5 @@
 #include "render/model.h"
 
-#include <cstdio>
 #include <string>
 
 #include "platform/game_folders.h"
@@ -8,8 +7,6 @@
 #include "render/model_mesh.h"
 
 namespace {
-
-constexpr const char* kBoltFile = "bolt.x";
 
 // Copies the file's materials, lit by their own diffuse colour under ambient light
 // too, and loads the texture each names, relative to `folder` (the model's own
@@ -49,12 +46,6 @@ bool MeasureRadius(ID3DXMesh* mesh, float* radius, bool* sphereComputed) {
   return true;
 }
 
-// The object or model stays without a model and the program runs on; the user is
-// told which file and why, since nothing on the screen says so.
-void ReportFailedLoad(const char* fileName, const std::string& reason) {
-  std::fprintf(stderr, "drovik: %s: %s\n", fileName ? fileName : "(no name)", reason.c_str());
-}
-
 // The model's file: in the working directory, else (for a relative name) in the
 // data folder; `folder` gets the folder its texture names are relative to.
 // False with the reason when it is in neither.
@@ -85,16 +76,16 @@ bool FindModel(const char* fileName, const std::string& dataFolder, std::string*
   return false;
 }
 
-// Finds and reads a model's mesh; a failure is reported and leaves every output empty.
+// Finds and reads a model's mesh; a failure gives its reason and leaves every output empty.
 bool LoadMesh(const char* fileName, DWORD options, const std::string& dataFolder, ID3DXBuffer** adjacency,
-              ID3DXBuffer** materialBuffer, DWORD* materialCount, ID3DXMesh** mesh, std::string* folder) {
+              ID3DXBuffer** materialBuffer, DWORD* materialCount, ID3DXMesh** mesh, std::string* folder,
+              std::string* reason) {
   std::string path;
-  std::string reason;
-  if (!FindModel(fileName, dataFolder, &path, folder, &reason) ||
-      FAILED(LoadMeshFromXFile(path.c_str(), options, Render.Device, adjacency, materialBuffer, materialCount, mesh,
-                               &reason)) ||
+  if (!FindModel(fileName, dataFolder, &path, folder, reason)) return false;
+  if (FAILED(LoadMeshFromXFile(path.c_str(), options, Render.Device, adjacency, materialBuffer, materialCount, mesh,
+                               reason)) ||
       !*mesh) {
-    ReportFailedLoad(fileName, reason);
+    if (reason->empty()) *reason = "it could not be read";
     return false;
   }
   return true;
@@ -102,16 +93,20 @@ bool LoadMesh(const char* fileName, DWORD options, const std::string& dataFolder
 
 }  // namespace
 
-void LoadModel(SceneObject* object, const char* fileName) { LoadModelFrom(object, fileName, InstalledDataFolder()); }
+std::string LoadModel(SceneObject* object, const char* fileName) {
+  return LoadModelFrom(object, fileName, InstalledDataFolder());
+}
 
-void LoadModelFrom(SceneObject* object, const char* fileName, const std::string& dataFolder) {
+std::string LoadModelFrom(SceneObject* object, const char* fileName, const std::string& dataFolder) {
   ID3DXBuffer* adjacency = nullptr;
   ID3DXBuffer* materialBuffer = nullptr;
   DWORD materialCount = 0;
   ID3DXMesh* mesh = nullptr;
   std::string folder;
-  if (!LoadMesh(fileName, D3DXMESH_MANAGED, dataFolder, &adjacency, &materialBuffer, &materialCount, &mesh, &folder))
-    return;
+  std::string reason;
+  if (!LoadMesh(fileName, D3DXMESH_MANAGED, dataFolder, &adjacency, &materialBuffer, &materialCount, &mesh, &folder,
+                &reason))
+    return reason;
   object->adjacency = adjacency;
   object->materialCount = materialCount;
   CopyMaterials(materialBuffer, materialCount, folder, &object->materials, &object->textures);
@@ -120,47 +115,43 @@ void LoadModelFrom(SceneObject* object, const char* fileName, const std::string&
 
   bool sphereComputed = false;
   if (!MeasureRadius(mesh, &object->radius, &sphereComputed) || !sphereComputed) {
-    ReportFailedLoad(fileName, "no bounding sphere for its vertices");
     mesh->Release();
-    return;
+    return "no bounding sphere for its vertices";
   }
   if (object->materialCount == 0) {
-    ReportFailedLoad(fileName, "no material to draw it with");
     mesh->Release();
-    return;
+    return "no material to draw it with";
   }
 
   ID3DXMesh* converted = ToModelLayout(mesh, Render.Device);
   mesh->Release();
-  if (!converted) {
-    ReportFailedLoad(fileName, "its vertices could not be converted for drawing");
-    return;
-  }
+  if (!converted) return "its vertices could not be converted for drawing";
   ID3DXPMesh* progressive = nullptr;
   const HRESULT generated = GenerateModelPMesh(converted, adjacency, &progressive);
   converted->Release();
-  if (FAILED(generated) || !progressive) {
-    ReportFailedLoad(fileName, "no progressive mesh could be made of it");
-    return;
-  }
+  if (FAILED(generated) || !progressive) return "no progressive mesh could be made of it";
   object->mesh = progressive;
   object->mesh->SetNumVertices(0xFFFFFFFF);  // the largest count: full detail
+  return {};
 }
 
-void LoadBoltModel() { LoadBoltModelFrom(InstalledDataFolder()); }
+std::string LoadBoltModel() { return LoadBoltModelFrom(InstalledDataFolder()); }
 
-void LoadBoltModelFrom(const std::string& dataFolder) {
+std::string LoadBoltModelFrom(const std::string& dataFolder) {
   ID3DXBuffer* materialBuffer = nullptr;
   DWORD materialCount = 0;
   ID3DXMesh* mesh = nullptr;
   std::string folder;
-  if (!LoadMesh(kBoltFile, D3DXMESH_SYSTEMMEM, dataFolder, nullptr, &materialBuffer, &materialCount, &mesh, &folder))
-    return;
+  std::string reason;
+  if (!LoadMesh(kBoltModelFile, D3DXMESH_SYSTEMMEM, dataFolder, nullptr, &materialBuffer, &materialCount, &mesh,
+                &folder, &reason))
+    return reason;
   Render.BoltModel.mesh = mesh;
   Render.BoltModel.materialCount = materialCount;
   CopyMaterials(materialBuffer, materialCount, folder, &Render.BoltModel.materials, &Render.BoltModel.textures);
   if (!Render.BoltModel.materials) Render.BoltModel.materialCount = 0;
   if (materialBuffer) materialBuffer->Release();
+  return {};
 }
 
 void ReleaseModel(SceneObject* object) {

@@ -196,24 +196,21 @@ TEST_F(ModelTest, MaterialsTakeTheirDiffuseAsAmbientAndTexturesWhereTheyCanBeHad
   EXPECT_EQ(object.textures[2], nullptr) << "texture file missing";
 }
 
-// The program runs on without the model, and says on stderr which file and why, in one line.
-TEST_F(ModelTest, MissingFileLeavesTheConstructionValuesAndSaysSo) {
+// The program runs on without the model; the load answers why, and leaves telling
+// the user to its caller.
+TEST_F(ModelTest, MissingFileLeavesTheConstructionValuesAndSaysWhy) {
   testing::internal::CaptureStderr();
-  LoadModel(&object, "nothing-here.x");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "drovik: nothing-here.x: no such file in the working directory\n");
+  EXPECT_EQ(LoadModel(&object, "nothing-here.x"), "no such file in the working directory");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ExpectConstructionState(object);
 }
 
 TEST_F(ModelTest, MalformedFileLeavesTheConstructionValuesAndSaysWhy) {
   scratch.Write("broken.x", "xof 0303txt 0032\nMesh {\n 4;\n 1.0;2.0;\n");
-  testing::internal::CaptureStderr();
-  LoadModel(&object, "broken.x");
-  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string said = LoadModel(&object, "broken.x");
   ExpectConstructionState(object);
-  const std::string prefix = "drovik: broken.x: ";
-  ASSERT_GT(said.size(), prefix.size() + 1) << said;
-  EXPECT_EQ(said.substr(0, prefix.size()), prefix);
-  EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+  EXPECT_FALSE(said.empty());
+  EXPECT_EQ(said.find('\n'), std::string::npos) << "one line: " << said;
 }
 
 // An installed game started from any folder: models the working directory lacks
@@ -231,9 +228,7 @@ TEST_F(DataFolderTest, ModelMissingHereLoadsFromTheDataFolderWithItsTextures) {
   file.textures = {"C:\\art\\SKIN.tga"};
   data.Write("model.x", QuadX(file));
 
-  testing::internal::CaptureStderr();
-  LoadModelFrom(&object, "MODEL.X", data.path().string());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(LoadModelFrom(&object, "MODEL.X", data.path().string()), "");
   ASSERT_NE(object.mesh, nullptr);
   ASSERT_EQ(object.materialCount, 1u);
   EXPECT_NE(object.textures[0], nullptr) << "the texture is looked for beside the model, by its Windows-style name";
@@ -256,10 +251,8 @@ TEST_F(DataFolderTest, WorkingDirectoryModelWinsAndKeepsItsOwnTextures) {
 }
 
 TEST_F(DataFolderTest, MissingInBothSaysWhereItLooked) {
-  testing::internal::CaptureStderr();
-  LoadModelFrom(&object, "nothing-here.x", data.path().string());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "drovik: nothing-here.x: no such file in the working directory or in " + data.path().string() + "\n");
+  EXPECT_EQ(LoadModelFrom(&object, "nothing-here.x", data.path().string()),
+            "no such file in the working directory or in " + data.path().string());
   ExpectConstructionState(object);
 }
 
@@ -267,9 +260,7 @@ TEST_F(DataFolderTest, MissingInBothSaysWhereItLooked) {
 TEST_F(DataFolderTest, AbsoluteNameIsNotLookedForInTheDataFolder) {
   data.Write("model.x", QuadX(QuadFile{}));
   const std::string absent = (scratch / "model.x").string();
-  testing::internal::CaptureStderr();
-  LoadModelFrom(&object, absent.c_str(), data.path().string());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "drovik: " + absent + ": no such file\n");
+  EXPECT_EQ(LoadModelFrom(&object, absent.c_str(), data.path().string()), "no such file");
   ExpectConstructionState(object);
 }
 
@@ -289,9 +280,7 @@ TEST_F(BoltModelTest, BoltModelIsThePlainMeshOfBoltX) {
   file.textures = {"skin.tga", ""};
   scratch.Write("bolt.x", QuadX(file));
 
-  testing::internal::CaptureStderr();
-  LoadBoltModel();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a model that loads is not reported";
+  EXPECT_EQ(LoadBoltModel(), "") << "a model that loads has nothing to say";
 
   ASSERT_NE(Render.BoltModel.mesh, nullptr);
   EXPECT_EQ(Render.BoltModel.mesh->GetFVF(), static_cast<DWORD>(D3DFVF_XYZ | D3DFVF_TEX1));
@@ -307,9 +296,7 @@ TEST_F(BoltModelTest, BoltModelIsThePlainMeshOfBoltX) {
 }
 
 TEST_F(BoltModelTest, MissingBoltXLeavesBoltsWithoutAModel) {
-  testing::internal::CaptureStderr();
-  LoadBoltModel();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "drovik: bolt.x: no such file in the working directory\n");
+  EXPECT_EQ(LoadBoltModel(), "no such file in the working directory");
   EXPECT_EQ(Render.BoltModel.mesh, nullptr);
   EXPECT_EQ(Render.BoltModel.materials, nullptr);
   EXPECT_EQ(Render.BoltModel.textures, nullptr);

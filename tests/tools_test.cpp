@@ -25,6 +25,7 @@ struct ToolCase {
   int exitCode;
   Usage usage;
   const char* stdoutHas;  // besides the usage; may be empty
+  const char* stderrHas = "";
 };
 
 const ToolCase kCases[] = {
@@ -49,6 +50,8 @@ const ToolCase kCases[] = {
     {"BattleOperand", "drovik-battle", "falc.x", 2, Usage::OnStderr, ""},
     {"BattleMissingValue", "drovik-battle", "--frames", 2, Usage::OnStderr, ""},
     {"BattleNegativeShips", "drovik-battle", "--ships -1", 2, Usage::OnStderr, ""},
+    // The game's ShipCount 0 means its default; a battle asked for by number runs those ships or none.
+    {"BattleZeroShips", "drovik-battle", "--ships 0", 2, Usage::OnStderr, "", "bad value for --ships"},
     {"BattleShipsPastTheMaximum", "drovik-battle", "--ships 100001", 2, Usage::OnStderr, ""},
     {"BattleShipsNotANumber", "drovik-battle", "--ships 12x", 2, Usage::OnStderr, ""},
     {"BattleFramesPast32Bits", "drovik-battle", "--frames 2147483648", 2, Usage::OnStderr, ""},
@@ -57,7 +60,8 @@ const ToolCase kCases[] = {
     {"BattleDtNotANumber", "drovik-battle", "--dt nan", 2, Usage::OnStderr, ""},
     {"BattleSeedPast32Bits", "drovik-battle", "--seed 4294967296", 2, Usage::OnStderr, ""},
     {"BattleEmptyModel", "drovik-battle", "--model ''", 2, Usage::OnStderr, ""},
-    {"BattleMissingModel", "drovik-battle", "--model none.x --frames 5", 1, Usage::None, ""},
+    {"BattleMissingModel", "drovik-battle", "--model none.x --frames 5", 1, Usage::None, "",
+     "drovik-battle: none.x: no such file in the working directory"},
 };
 
 std::string ReadText(const fs::path& path) {
@@ -99,6 +103,7 @@ TEST_P(ToolCommandLine, HelpsRefusesOrRuns) {
       break;
   }
   EXPECT_NE(out.find(c.stdoutHas), std::string::npos) << out;
+  EXPECT_NE(err.find(c.stderrHas), std::string::npos) << err;
   EXPECT_TRUE(fs::is_empty(work.path())) << "the tool wrote into its working directory";
 }
 

@@ -23,7 +23,7 @@ constexpr double kSecondSlack = 1e-6;
 
 constexpr const char* kUsage =
     "usage: drovik-battle [--ships N] [--frames F] [--dt SECONDS] [--seed K] [--model FILE] [--csv FILE]\n"
-    "Runs a battle of N fleet ships (default 200, at most 100000) and the player's ship, pilots on,\n"
+    "Runs a battle of N fleet ships (default 200, from 1 to 100000) and the player's ship, pilots on,\n"
     "for F frames (default 3600) of SECONDS each (default 0.0166667, above 0 and at most 1), from\n"
     "random seed K (default 1), with the fleet model FILE (default falc.x, looked for as the game\n"
     "looks for it). Prints a line per simulated second: ships alive, bolts in flight, the counters\n"
@@ -84,7 +84,7 @@ int ParseArguments(int argc, char** argv, Options* options) {
     long long n = 0;
     bool good = true;
     if (std::strcmp(arg, "--ships") == 0) {
-      good = ParseInteger(value, 0, kMaxShipCount, &n);
+      good = ParseInteger(value, 1, kMaxShipCount, &n);  // the game reads 0 as its default; here it is refused
       options->ships = static_cast<int32_t>(n);
     } else if (std::strcmp(arg, "--frames") == 0) {
       good = ParseInteger(value, 0, INT32_MAX, &n);
@@ -188,8 +188,11 @@ int main(int argc, char** argv) {
   if (parsed >= 0) return parsed;
 
   SceneObject model;
-  LoadModel(&model, options.model.c_str());  // says on stderr which file and why when it fails
-  if (!model.mesh) return kRunError;
+  const std::string failure = LoadModel(&model, options.model.c_str());
+  if (!failure.empty() || !model.mesh) {
+    std::fprintf(stderr, "drovik-battle: %s: %s\n", options.model.c_str(), failure.c_str());
+    return kRunError;
+  }
   std::FILE* csv = nullptr;
   if (!options.csv.empty()) {
     csv = std::fopen(options.csv.c_str(), "w");

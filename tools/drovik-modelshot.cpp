@@ -147,9 +147,10 @@ bool Draw(const Shot& shot, const Mat4& world, ID3DXBaseMesh* mesh, const D3DMAT
 }
 
 // False with a message when the model or one of its textures did not load.
-bool Loaded(const char* model, const ID3DXBaseMesh* mesh, IDirect3DTexture8* const* textures, DWORD materialCount) {
-  if (mesh == nullptr || materialCount == 0) {
-    std::fprintf(stderr, "drovik-modelshot: %s did not load\n", model);
+bool Loaded(const char* model, const std::string& reason, const ID3DXBaseMesh* mesh, IDirect3DTexture8* const* textures,
+            DWORD materialCount) {
+  if (!reason.empty() || mesh == nullptr || materialCount == 0) {
+    std::fprintf(stderr, "drovik-modelshot: %s did not load: %s\n", model, reason.empty() ? "no mesh" : reason.c_str());
     return false;
   }
   for (DWORD i = 0; i < materialCount; ++i) {
@@ -167,16 +168,16 @@ bool Loaded(const char* model, const ID3DXBaseMesh* mesh, IDirect3DTexture8* con
 bool Capture(const Shot& shot, std::vector<BYTE>* rgba) {
   const Mat4 world = IdentityMatrix();
   if (shot.bolt) {
-    LoadBoltModel();
+    const std::string reason = LoadBoltModel();
     const BoltModelData& m = Render.BoltModel;
-    const bool ok = Loaded(shot.model, m.mesh, m.textures, m.materialCount) &&
+    const bool ok = Loaded(shot.model, reason, m.mesh, m.textures, m.materialCount) &&
                     Draw(shot, world, m.mesh, m.materials, m.textures, m.materialCount, rgba);
     ReleaseBoltModel();
     return ok;
   }
   SceneObject object;
-  LoadModel(&object, shot.model);
-  const bool ok = Loaded(shot.model, object.mesh, object.textures, object.materialCount) &&
+  const std::string reason = LoadModel(&object, shot.model);
+  const bool ok = Loaded(shot.model, reason, object.mesh, object.textures, object.materialCount) &&
                   Draw(shot, world, object.mesh, object.materials, object.textures, object.materialCount, rgba);
   ReleaseModel(&object);
   return ok;

@@ -228,6 +228,7 @@ int MessageBoxA(HWND /*owner*/, LPCSTR text, LPCSTR caption, UINT /*type*/) {
   const char* safeCaption = caption != nullptr ? caption : "Error";
   std::fprintf(stderr, "%s: %s\n", safeCaption, safeText);
   std::fflush(stderr);
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, safeCaption, safeText, nullptr);
+  // Without a window system SDL's attempts would only add their own complaints.
+  if (WindowSystemNamed()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, safeCaption, safeText, nullptr);
   return 1;  // IDOK
 }

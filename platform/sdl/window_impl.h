@@ -19,8 +19,11 @@ void SetGlContextAttributes(bool sixteenBitColour, bool depthBuffer);
 
 // SDL's video subsystem, counted. False when there is no display: SDL's headless
 // drivers count as one only when SDL_VIDEODRIVER asks for them by name.
+// Says once on stderr why there is no display ("drovik: no display: DISPLAY is not set").
 bool AcquireVideo();
 void ReleaseVideo();
+// False when the environment names no window system to show anything on.
+bool WindowSystemNamed();
 
 // The SDL window behind a handle; null for the desktop, a destroyed or an unknown window.
 SDL_Window* SdlWindowOf(HWND window);
