@@ -1,32 +1,11 @@
 #pragma once
-// The HUD font: a GDI-style description (CreateFontA) turned into a device font
-// (D3DXCreateFont) that draws zero-terminated text into a pixel rectangle.
+// The HUD font: a GDI font (CreateFontA, platform/win32.h) turned into a device font
+// (D3DXCreateFont) that draws zero-terminated text into a pixel rectangle. On Linux
+// the device makes it (freetype/, gl/font.cpp); on Windows GDI draws its glyphs
+// (win32/gdi_font.cpp).
 #include "platform/d3d8.h"
 #include "platform/d3d_types.h"
-
-struct FontDescription {
-  int height;
-  int width;
-  int weight;  // 400 normal, 700 bold
-  bool italic;
-  char faceName[32];
-};
-using HFONT = const FontDescription*;
-
-constexpr int FW_BOLD = 700;
-constexpr DWORD ANSI_CHARSET = 0;
-constexpr DWORD OUT_DEFAULT_PRECIS = 0;
-constexpr DWORD CLIP_DEFAULT_PRECIS = 0;
-constexpr DWORD DEFAULT_QUALITY = 0;
-constexpr DWORD DEFAULT_PITCH = 0;
-constexpr DWORD FF_DONTCARE = 0;
-
-// Only the description is kept; the glyphs are made by D3DXCreateFont. Null on failure.
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
-                  DWORD strikeOut, DWORD charSet, DWORD outputPrecision, DWORD clipPrecision, DWORD quality,
-                  DWORD pitchAndFamily, const char* faceName);
-// Frees a description made by CreateFontA; a null font is refused.
-BOOL DeleteObject(HFONT font);
+#include "platform/win32.h"
 
 class ID3DXFont {
  public:

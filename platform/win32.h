@@ -1,5 +1,5 @@
 #pragma once
-// Windows, messages, message boxes and the cursor, as drovik uses them.
+// Windows, messages, message boxes, the cursor and the HUD's GDI font, as drovik uses them.
 // The message queue itself is plain memory (message_queue.cpp); the window,
 // the event pump and the message box sit on SDL2 (sdl/window.cpp).
 #include <cstdint>
@@ -81,6 +81,32 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 bool TakeQueuedMessage(MSG* out);
 // Empties the queue and forgets a posted quit (tests start from a clean queue).
 void ResetMessageQueue();
+
+// The GDI font: a description of the HUD font.
+struct FontDescription {
+  int height;
+  int width;
+  int weight;  // 400 normal, 700 bold
+  bool italic;
+  char faceName[32];
+};
+using HFONT = const FontDescription*;
+
+constexpr int FW_BOLD = 700;
+constexpr DWORD ANSI_CHARSET = 0;
+constexpr DWORD OUT_DEFAULT_PRECIS = 0;
+constexpr DWORD CLIP_DEFAULT_PRECIS = 0;
+constexpr DWORD DEFAULT_QUALITY = 0;
+constexpr DWORD DEFAULT_PITCH = 0;
+constexpr DWORD FF_DONTCARE = 0;
+
+// Only the description is kept (freetype/font_description.cpp); the glyphs are made
+// by D3DXCreateFont (platform/d3dx_font.h). Null on failure.
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outputPrecision, DWORD clipPrecision, DWORD quality,
+                  DWORD pitchAndFamily, const char* faceName);
+// Frees a description made by CreateFontA; a null font is refused.
+BOOL DeleteObject(HFONT font);
 
 // Window system (sdl/window.cpp).
 HMODULE GetModuleHandleA(LPCSTR name);

@@ -483,6 +483,20 @@ TEST_F(GlDeviceTest, MeshAndTextureOutlivingTheirDeviceAreReleasedSafely) {
   ASSERT_EQ(CreateGraphics(window, 0), 1);  // for TearDown
 }
 
+// The device tells its fonts when it goes; a font kept past it draws nothing, still
+// measures, and is released without touching the device.
+TEST_F(GlDeviceTest, FontOutlivingItsDeviceDrawsNothingAndIsReleasedSafely) {
+  ID3DXFont* font = nullptr;
+  ASSERT_EQ(D3DXCreateFont(device, Render.HudGdiFont, &font), S_OK);
+  ReleaseGraphics();  // the device goes first
+  RECT rect{0, 0, kWidth, kHeight};
+  EXPECT_EQ(font->DrawTextA("M", -1, &rect, 0, 0xFFFFFFFF), 0);
+  constexpr DWORD kCalculateRect = 0x400;  // DT_CALCRECT
+  EXPECT_EQ(font->DrawTextA("M", -1, &rect, kCalculateRect, 0xFFFFFFFF), 12);
+  font->Release();
+  ASSERT_EQ(CreateGraphics(window, 0), 1);  // for TearDown
+}
+
 TEST_F(GlDeviceTest, DrawTextPutsWhitePixelsInsideItsRectangleAndNoneOutside) {
   ASSERT_NE(Render.HudFont, nullptr) << "no font could be made";
   Begin();

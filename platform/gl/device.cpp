@@ -6,7 +6,6 @@
 
 #include "platform/d3dx_mesh.h"
 #include "platform/device_readback.h"
-#include "platform/gl/font.h"
 #include "platform/gl/shader.h"
 #include "platform/sdl/window_impl.h"
 
@@ -242,15 +241,12 @@ void SetVertexLayout(const MeshGeometry& g, GLuint vertexBuffer, GLuint instance
 }  // namespace
 
 GlDevice::GlDevice(SDL_Window* window, SDL_GLContext context) : window(window), context(context) {
-  world = IdentityMatrix();
-  view = IdentityMatrix();
-  projection = IdentityMatrix();
   // The light a device has before SetLight: white, shining along +z.
   light.Type = D3DLIGHT_DIRECTIONAL;
   light.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
   light.Direction = {0.0f, 0.0f, 1.0f};
   slots.reserve(64);
-  fonts.reserve(4);
+  listeners.reserve(4);
 }
 
 bool GlDevice::Initialise() {
@@ -289,8 +285,9 @@ bool GlDevice::Initialise() {
 GlDevice::~GlDevice() {
   if (texture != nullptr) texture->Release();
   texture = nullptr;
-  for (GlFont* font : fonts) DetachGlFont(font);
-  fonts.clear();
+  std::vector<GlDeviceListener*> told;
+  told.swap(listeners);  // so that a listener may remove itself while it is told
+  for (GlDeviceListener* listener : told) listener->DeviceReleased();
   for (DeviceResourceSlot* slot : slots) {
     if (slot->handles[3] == kTextureSlot) {
       glDeleteTextures(1, &slot->handles[0]);
@@ -313,9 +310,11 @@ ULONG GlDevice::Release() {
   return 0;
 }
 
-void GlDevice::AddFont(GlFont* font) { fonts.push_back(font); }
+void GlDevice::AddListener(GlDeviceListener* listener) { listeners.push_back(listener); }
 
-void GlDevice::RemoveFont(GlFont* font) { fonts.erase(std::remove(fonts.begin(), fonts.end(), font), fonts.end()); }
+void GlDevice::RemoveListener(GlDeviceListener* listener) {
+  listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+}
 
 void GlDevice::Track(DeviceResourceSlot* slot) {
   slot->owner = this;
@@ -387,21 +386,8 @@ HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
 
 HRESULT GlDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
   if (matrix == nullptr) return D3DERR_INVALIDCALL;
-  switch (state) {
-    case D3DTS_WORLD:
-      world = *matrix;
-      break;
-    case D3DTS_VIEW:
-      view = *matrix;
-      break;
-    case D3DTS_PROJECTION:
-      projection = *matrix;
-      break;
-    default:
-      return D3DERR_INVALIDCALL;
-  }
   // Each draw takes the matrices as they are when it is asked for.
-  return S_OK;
+  return transforms.Set(state, *matrix) ? S_OK : D3DERR_INVALIDCALL;
 }
 
 HRESULT GlDevice::SetLight(DWORD index, const D3DLIGHT8* newLight) {
@@ -672,10 +658,10 @@ HRESULT GlDevice::DrawMeshSubset(ID3DXBaseMesh* mesh, const MeshGeometry& geomet
     }
   }
   Mat4 worldView, worldViewProjection;
-  D3DXMatrixMultiply(&worldView, &world, &view);
-  D3DXMatrixMultiply(&worldViewProjection, &worldView, &projection);
+  D3DXMatrixMultiply(&worldView, &transforms.world, &transforms.view);
+  D3DXMatrixMultiply(&worldViewProjection, &worldView, &transforms.projection);
   float normal[9];
-  NormalMatrix(world, normal);
+  NormalMatrix(transforms.world, normal);
   batch.instances.insert(batch.instances.end(), &worldViewProjection.m[0][0], &worldViewProjection.m[0][0] + 16);
   batch.instances.insert(batch.instances.end(), normal, normal + 9);
   return S_OK;
@@ -696,10 +682,6 @@ void GlDevice::FlushDraws() {
   }
   batch.mesh = nullptr;
   batch.instances.clear();
-}
-
-HRESULT GlDevice::CreateFontFromDescription(const FontDescription& description, ID3DXFont** font) {
-  return CreateGlFont(this, description, font);
 }
 
 HRESULT GlDevice::ReadPixels(int x, int y, int width, int height, BYTE* rgba) {

@@ -1,15 +1,25 @@
 #pragma once
 // The Direct3D 8 device on an OpenGL 3.3 core context, as the Direct3D object
-// (direct3d.cpp) makes it and the font (font.cpp) draws with it.
+// (direct3d.cpp) makes it and the font (font.cpp) draws with it. The font depends on
+// the device and not the other way: the device knows its fonts only as listeners.
 #include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <vector>
 
+#include "platform/cpu_resources/transforms.h"
 #include "platform/d3d8.h"
 #include "platform/d3dx_mesh.h"
 
-class GlFont;
+// What holds GL objects of a device's context: told once, while the context is still
+// current, that the device is being released, after which it must not use the device.
+class GlDeviceListener {
+ public:
+  virtual void DeviceReleased() = 0;
+
+ protected:
+  ~GlDeviceListener() = default;
+};
 
 class GlDevice final : public IDirect3DDevice8 {
  public:
@@ -30,6 +40,7 @@ class GlDevice final : public IDirect3DDevice8 {
   HRESULT EndScene() override;
   HRESULT Present(const RECT* source, const RECT* dest, HWND overrideWindow, const void* dirtyRegion) override;
   HRESULT DrawMeshSubset(ID3DXBaseMesh* mesh, const MeshGeometry& geometry, DWORD attribId) override;
+  // Made in font.cpp, beside the font it makes.
   HRESULT CreateFontFromDescription(const FontDescription& description, ID3DXFont** font) override;
 
   // What the font needs: the target size in pixels (as of the latest Clear or
@@ -40,8 +51,9 @@ class GlDevice final : public IDirect3DDevice8 {
   void ForgetPipelineState() { pipelineDirty = true; }
   // Draws what has been batched so far; the font calls it before it draws with GL itself.
   void FlushDraws();
-  void AddFont(GlFont* font);
-  void RemoveFont(GlFont* font);
+  // A listener is told when the device is released, unless it is removed before.
+  void AddListener(GlDeviceListener* listener);
+  void RemoveListener(GlDeviceListener* listener);
 
   // Copies pixels of the back buffer, top row first, as RGBA bytes.
   HRESULT ReadPixels(int x, int y, int width, int height, BYTE* rgba);
@@ -84,7 +96,7 @@ class GlDevice final : public IDirect3DDevice8 {
   GLuint program = 0;
   Uniforms uniforms;
   RenderStates states;
-  Mat4 world, view, projection;
+  DeviceTransforms transforms;
   D3DMATERIAL8 material{};
   D3DLIGHT8 light{};
   bool lightEnabled = false;
@@ -110,5 +122,5 @@ class GlDevice final : public IDirect3DDevice8 {
   int lastVertexColour = -1;
 
   std::vector<DeviceResourceSlot*> slots;  // every texture and mesh this device uploaded
-  std::vector<GlFont*> fonts;
+  std::vector<GlDeviceListener*> listeners;
 };

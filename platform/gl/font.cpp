@@ -1,5 +1,5 @@
-#include "platform/gl/font.h"
-
+// The device font: one glyph atlas texture, text drawn as textured quads in the
+// target's pixel coordinates and clipped to the caller's rectangle.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -40,7 +40,7 @@ void main() {
 
 }  // namespace
 
-class GlFont final : public ID3DXFont {
+class GlFont final : public ID3DXFont, public GlDeviceListener {
  public:
   GlFont(GlDevice* device, std::unique_ptr<GlyphAtlas> atlas) : device(device), atlas(std::move(atlas)) {}
 
@@ -81,7 +81,7 @@ class GlFont final : public ID3DXFont {
   ULONG Release() override {
     if (device != nullptr) {
       FreeGlObjects();
-      device->RemoveFont(this);
+      device->RemoveListener(this);
     }
     delete this;
     return 0;
@@ -124,7 +124,7 @@ class GlFont final : public ID3DXFont {
     return height;
   }
 
-  void Detach() {
+  void DeviceReleased() override {
     FreeGlObjects();
     device = nullptr;
   }
@@ -204,19 +204,18 @@ class GlFont final : public ID3DXFont {
   int quadCount = 0;
 };
 
-HRESULT CreateGlFont(GlDevice* device, const FontDescription& description, ID3DXFont** font) {
+// Rasterises the font once (glyph_atlas.h) and uploads it; fails when no font can be made.
+HRESULT GlDevice::CreateFontFromDescription(const FontDescription& description, ID3DXFont** font) {
   if (font == nullptr) return D3DERR_INVALIDCALL;
   *font = nullptr;
   auto atlas = std::make_unique<GlyphAtlas>();
   if (!BuildGlyphAtlas(description, atlas.get())) return E_FAIL;
-  auto* made = new GlFont(device, std::move(atlas));
+  auto* made = new GlFont(this, std::move(atlas));
   if (!made->Initialise()) {
     made->Release();
     return E_FAIL;
   }
-  device->AddFont(made);
+  AddListener(made);
   *font = made;
   return S_OK;
 }
-
-void DetachGlFont(GlFont* font) { font->Detach(); }

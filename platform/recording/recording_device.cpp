@@ -37,18 +37,7 @@ HRESULT RecordingDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATR
   RecordedCall& call = Record(DeviceCall::SetTransform);
   call.state = state;
   call.matrix = *matrix;
-  switch (state) {
-    case D3DTS_WORLD:
-      world = *matrix;
-      break;
-    case D3DTS_VIEW:
-      view = *matrix;
-      break;
-    case D3DTS_PROJECTION:
-      projection = *matrix;
-      break;
-  }
-  return S_OK;
+  return transforms.Set(state, *matrix) ? S_OK : D3DERR_INVALIDCALL;
 }
 
 HRESULT RecordingDevice::SetLight(DWORD index, const D3DLIGHT8* light) {
@@ -112,7 +101,7 @@ HRESULT RecordingDevice::DrawMeshSubset(ID3DXBaseMesh* mesh, const MeshGeometry&
   RecordedCall& call = Record(DeviceCall::DrawSubset);
   call.mesh = mesh;
   call.value = attribId;
-  call.matrix = world;
+  call.matrix = transforms.world;
   call.lighting = lighting;
   call.material = material;
   call.texture = texture;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/cpu_resources/transforms.h"
 #include "platform/d3d8.h"
 #include "platform/d3dx_font.h"
 #include "platform/d3dx_mesh.h"
@@ -102,9 +103,7 @@ class RecordingDevice : public IDirect3DDevice8 {
   std::vector<std::unique_ptr<RecordingFont>> fonts;  // made by CreateFontFromDescription
 
   // The state in effect.
-  Mat4 world = IdentityMatrix();
-  Mat4 view = IdentityMatrix();
-  Mat4 projection = IdentityMatrix();
+  DeviceTransforms transforms;
   BOOL lighting = TRUE;  // Direct3D's default
   D3DMATERIAL8 material{};
   IDirect3DTexture8* texture = nullptr;

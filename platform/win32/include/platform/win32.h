@@ -1,5 +1,5 @@
 #pragma once
-// Windows, messages, message boxes and the cursor: the system's own, and two
+// Windows, messages, message boxes, the cursor and GDI fonts: the system's own, and two
 // operations on the thread's message queue that the Linux queue offers too.
 #include "platform/d3d_types.h"
 
