@@ -45,14 +45,19 @@ void ForEachSlice(uint32_t slices, Work work) {
       slices, [](void* context, uint32_t slice) { (*static_cast<Work*>(context))(slice); }, &work);
 }
 
-// Calls work(begin, end, slice) for contiguous slices of [0, count), slice 0 first in
+// Calls work(begin, end, slice) for `slices` contiguous slices of [0, count), slice 0 first in
 // the range, on several threads. What the slices gather, joined in slice
 // order, is what one pass in order would have gathered.
 template <typename Work>
-void InSlices(uint32_t count, Work work) {
-  const uint32_t slices = SliceCount(count);
+void InSlices(uint32_t count, uint32_t slices, Work work) {
   ForEachSlice(slices, [&](uint32_t i) {
     work(static_cast<uint32_t>(uint64_t{count} * i / slices), static_cast<uint32_t>(uint64_t{count} * (i + 1) / slices),
          i);
   });
+}
+
+// InSlices with SliceCount(count) slices.
+template <typename Work>
+void InSlices(uint32_t count, Work work) {
+  InSlices(count, SliceCount(count), work);
 }

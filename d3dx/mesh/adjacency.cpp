@@ -1,61 +1,21 @@
 // Face adjacency in time linear in the faces: positions are joined through a hash
 // table and half-edges are grouped by their lower vertex with a counting sort, then
-// by their upper vertex through a table stamped per group; nothing is sorted.
-// Big meshes take the same steps on several threads, with the same result.
+// by their upper vertex; only the rare edge with more than two faces is sorted.
+// Big meshes take the same steps in several slices on several threads, small ones in
+// one slice on the calling thread, with the same result.
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "d3dx/mesh/fvf_layout.h"
+#include "d3dx/mesh/weld.h"
 #include "d3dx/slices.h"
+#include "d3dx/unset_array.h"
 #include "platform/d3dx_mesh.h"
 
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
-
-// The bits of a position, with -0 folded into +0 so that equal positions match.
-struct PositionBits {
-  uint32_t x, y, z;
-  bool operator==(const PositionBits&) const = default;
-};
-
-PositionBits BitsAt(const BYTE* at) {
-  float c[3];
-  std::memcpy(c, at, sizeof c);
-  for (float& v : c) v += 0.0f;
-  PositionBits bits;
-  std::memcpy(&bits, c, sizeof bits);
-  return bits;
-}
-
-uint32_t HashOf(const PositionBits& p) {
-  uint64_t h = (uint64_t{p.x} * 0x9E3779B97F4A7C15ull) ^ (uint64_t{p.y} * 0xC2B2AE3D27D4EB4Full) ^
-               (uint64_t{p.z} * 0x165667B19E3779F9ull);
-  return static_cast<uint32_t>(h ^ (h >> 29));
-}
-
-// Per vertex: the lowest-numbered vertex at the same position, so seams split for
-// normals or UVs still connect.
-std::vector<uint32_t> Representatives(const ID3DXMesh& mesh, const FvfLayout& layout, uint32_t vertexCount) {
-  std::vector<PositionBits> bits(vertexCount);
-  for (uint32_t v = 0; v < vertexCount; ++v)
-    bits[v] = BitsAt(mesh.vertexData.data() + size_t{v} * layout.stride + layout.position);
-  size_t slots = 16;
-  while (slots < size_t{vertexCount} * 2) slots *= 2;
-  const size_t mask = slots - 1;
-  std::vector<uint32_t> table(slots, kNone);
-  std::vector<uint32_t> rep(vertexCount);
-  for (uint32_t v = 0; v < vertexCount; ++v) {
-    size_t at = HashOf(bits[v]) & mask;
-    while (table[at] != kNone && !(bits[table[at]] == bits[v])) at = (at + 1) & mask;
-    if (table[at] == kNone) table[at] = v;
-    rep[v] = table[at];
-  }
-  return rep;
-}
 
 // A half-edge as its upper vertex (high half) and its slot, face * 3 + edge (low half).
 using HalfEdge = uint64_t;
@@ -92,13 +52,10 @@ void PairAroundEdge(const HalfEdge* edges, size_t count, DWORD* out, Reversed&& 
 // From this many faces on, the work is shared between threads.
 constexpr DWORD kThreadedFaces = 16384;
 
-uint32_t NextCorner(uint32_t corner) { return corner % 3 == 2 ? corner - 2 : corner + 1; }
+// How many slices a pass over `count` items takes: one when the mesh is small.
+uint32_t SlicesFor(uint32_t count, bool threaded) { return threaded ? SliceCount(count) : 1; }
 
-// An array left unset, for passes that set every element themselves.
-template <typename T>
-std::unique_ptr<T[]> Unset(size_t count) {
-  return std::unique_ptr<T[]>(new T[std::max<size_t>(count, 1)]);
-}
+uint32_t NextCorner(uint32_t corner) { return corner % 3 == 2 ? corner - 2 : corner + 1; }
 
 // Cuts [0, count) into `parts` contiguous ranges, in fixed point: item i goes to
 // part i * parts / count, and part p begins at Begin(p).
@@ -114,43 +71,6 @@ class Parts {
   uint32_t count;
   uint64_t scale;
 };
-
-// As Representatives, on several threads. The table is cut into regions by hash, and
-// each thread fills one region, taking its vertices in order: as on one thread, the
-// first vertex at a position is the lowest. Nothing is shared between the threads.
-std::unique_ptr<uint32_t[]> RepresentativesInSlices(const ID3DXMesh& mesh, const FvfLayout& layout,
-                                                    uint32_t vertexCount) {
-  // Few regions, since each thread looks at every vertex to find its own.
-  const uint32_t regions = std::min(SliceCount(vertexCount), 8u);
-  const Parts regionOf(0xFFFFFFFFu, regions);
-  size_t regionSlots = 16;
-  while (regionSlots * regions < size_t{vertexCount} * 2) regionSlots *= 2;
-  const size_t mask = regionSlots - 1;
-  auto bits = Unset<PositionBits>(vertexCount);
-  auto hashes = Unset<uint32_t>(vertexCount);
-  auto region = Unset<uint8_t>(vertexCount);
-  InSlices(vertexCount, [&](uint32_t begin, uint32_t end, uint32_t) {
-    for (uint32_t v = begin; v < end; ++v) {
-      bits[v] = BitsAt(mesh.vertexData.data() + size_t{v} * layout.stride + layout.position);
-      hashes[v] = HashOf(bits[v]);
-      region[v] = static_cast<uint8_t>(regionOf.Of(hashes[v]));
-    }
-  });
-  auto table = Unset<uint32_t>(regionSlots * regions);
-  auto rep = Unset<uint32_t>(vertexCount);
-  ForEachSlice(regions, [&](uint32_t r) {
-    uint32_t* slots = table.get() + regionSlots * r;
-    std::fill_n(slots, regionSlots, kNone);
-    for (uint32_t v = 0; v < vertexCount; ++v) {
-      if (region[v] != r) continue;
-      size_t at = hashes[v] & mask;
-      while (slots[at] != kNone && !(bits[slots[at]] == bits[v])) at = (at + 1) & mask;
-      if (slots[at] == kNone) slots[at] = v;
-      rep[v] = slots[at];
-    }
-  });
-  return rep;
-}
 
 // Pairs the faces around each edge of one bucket (the half-edges of one lower vertex,
 // in slot order), as the bucket sorted by upper vertex would pair them run by run.
@@ -193,13 +113,15 @@ void PairBucket(HalfEdge* begin, HalfEdge* end, DWORD* out, Reversed&& reversed)
   }
 }
 
-// GenerateAdjacency for big meshes. Half-edges go by their lower vertex to one of a
-// few ranges of vertices, in slot order; each range is then bucketed by lower vertex
-// and paired on its own thread. Within an edge's bucket its faces come in slot order,
-// as on one thread, so every edge gets the same neighbour.
-void AdjacencyInSlices(const ID3DXMesh& mesh, const FvfLayout& layout, uint32_t vertexCount, DWORD faces, DWORD* out) {
+// Half-edges go by their lower vertex to one of a few ranges of vertices, in slot
+// order; each range is then bucketed by lower vertex and paired in its own slice.
+// Within an edge's bucket its faces come in slot order, whatever the slices, so
+// every edge gets the same neighbour.
+void AdjacencyInSlices(const ID3DXMesh& mesh, const FvfLayout& layout, uint32_t vertexCount, DWORD faces, bool threaded,
+                       DWORD* out) {
   const uint32_t* indices = mesh.indices.data();
-  const std::unique_ptr<uint32_t[]> repHeld = RepresentativesInSlices(mesh, layout, vertexCount);
+  // Seams split for normals or UVs still connect.
+  const std::unique_ptr<uint32_t[]> repHeld = WeldPositions(mesh.vertexData.data(), layout, vertexCount, threaded);
   const uint32_t* rep = repHeld.get();
   auto forEachEdge = [&](uint32_t faceBegin, uint32_t faceEnd, auto&& visit) {
     for (uint32_t corner = faceBegin * 3; corner < faceEnd * 3; ++corner) {
@@ -208,7 +130,7 @@ void AdjacencyInSlices(const ID3DXMesh& mesh, const FvfLayout& layout, uint32_t 
     }
   };
 
-  const uint32_t ranges = SliceCount(vertexCount), faceSlices = SliceCount(faces);
+  const uint32_t ranges = SlicesFor(vertexCount, threaded), faceSlices = SlicesFor(faces, threaded);
   const Parts rangeOf(vertexCount, ranges), sliceOf(faces, faceSlices);
   // at[slice][range]: first where that slice's half-edges of that range go.
   uint32_t at[kMaxSlices][kMaxSlices] = {};
@@ -271,67 +193,9 @@ HRESULT GenerateAdjacency(ID3DXMesh* mesh, ID3DXBuffer** adjacency) {
   const DWORD faces = mesh->GetNumFaces();
   for (uint32_t index : mesh->indices)
     if (index >= vertexCount) return D3DXERR_INVALIDDATA;
-  if (faces >= kThreadedFaces) {
-    auto* buffer = new ID3DXBuffer(size_t{faces} * 3 * sizeof(DWORD), ID3DXBuffer::Unfilled{});
-    AdjacencyInSlices(*mesh, layout, vertexCount, faces, static_cast<DWORD*>(buffer->GetBufferPointer()));
-    *adjacency = buffer;
-    return S_OK;
-  }
-  const std::vector<uint32_t> rep = Representatives(*mesh, layout, vertexCount);
-
-  // Half-edges bucketed by their lower vertex, in slot order inside each bucket.
-  std::vector<uint32_t> start(size_t{vertexCount} + 1, 0);
-  const uint32_t* indices = mesh->indices.data();
-  for (size_t corner = 0; corner < size_t{faces} * 3; ++corner) {
-    const uint32_t a = rep[indices[corner]], b = rep[indices[corner % 3 == 2 ? corner - 2 : corner + 1]];
-    if (a != b) ++start[std::min(a, b) + 1];
-  }
-  for (uint32_t v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
-  std::vector<HalfEdge> edges(start[vertexCount]);
-  std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-  for (size_t corner = 0; corner < size_t{faces} * 3; ++corner) {
-    const uint32_t a = rep[indices[corner]], b = rep[indices[corner % 3 == 2 ? corner - 2 : corner + 1]];
-    if (a != b) edges[fill[std::min(a, b)]++] = uint64_t{std::max(a, b)} << 32 | corner;
-  }
-  auto reversed = [&](uint32_t slot) { return rep[indices[slot]] > rep[indices[slot % 3 == 2 ? slot - 2 : slot + 1]]; };
-
-  auto* buffer = new ID3DXBuffer(size_t{faces} * 3 * sizeof(DWORD));
-  DWORD* out = static_cast<DWORD*>(buffer->GetBufferPointer());
-  std::fill_n(out, size_t{faces} * 3, kNone);
-  // In each bucket, already in slot order, the half-edges of one upper vertex are
-  // the faces around one edge: counted first, then paired, two at once in the common case.
-  std::vector<uint32_t> seenIn(vertexCount, kNone), count(vertexCount), first(vertexCount);
-  for (uint32_t v = 0; v < vertexCount; ++v) {
-    const uint32_t begin = start[v], end = start[v + 1];
-    bool crowded = false;  // some edge has more than two faces
-    for (uint32_t i = begin; i < end; ++i) {
-      const uint32_t h = HighOf(edges[i]);
-      if (seenIn[h] != v) {
-        seenIn[h] = v;
-        count[h] = 0;
-        first[h] = i;
-      }
-      if (++count[h] > 2) crowded = true;
-    }
-    if (crowded) {
-      // Rare: the bucket sorted by edge, then slot, puts each edge's faces side by side.
-      std::sort(edges.begin() + begin, edges.begin() + end);
-      for (uint32_t i = begin; i < end;) {
-        uint32_t run = i + 1;
-        while (run < end && HighOf(edges[run]) == HighOf(edges[i])) ++run;
-        PairAroundEdge(edges.data() + i, run - i, out, reversed);
-        i = run;
-      }
-      continue;
-    }
-    for (uint32_t i = begin; i < end; ++i) {
-      const uint32_t h = HighOf(edges[i]);
-      if (count[h] == 2 && first[h] != i) {
-        const HalfEdge pair[2] = {edges[first[h]], edges[i]};
-        PairAroundEdge(pair, 2, out, reversed);
-      }
-    }
-  }
+  auto* buffer = new ID3DXBuffer(size_t{faces} * 3 * sizeof(DWORD), ID3DXBuffer::Unfilled{});
+  AdjacencyInSlices(*mesh, layout, vertexCount, faces, faces >= kThreadedFaces,
+                    static_cast<DWORD*>(buffer->GetBufferPointer()));
   *adjacency = buffer;
   return S_OK;
 }
