@@ -1,9 +1,11 @@
 # The game installed with `cmake --install` into a scratch prefix and started
-# the way the menu starts it, from a folder that holds nothing: it finds its
+# the way the menu starts it, by the absolute path the install wrote into the
+# menu entry, from a folder that holds nothing: it finds its
 # models in its data folder, shows the window, the picture and the HUD, and
 # ends on Escape with exit code 0. A drovik.cfg in the user's configuration
 # folder is read, and one in the working directory wins over it; both show in
-# the HUD's shipcount line. The installed menu entry is valid.
+# the HUD's shipcount line. The installed menu entry and the software centres'
+# metadata are valid, and the pictures the installed README shows are beside it.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 build=$(dirname "$PROGRAM") # the program is built at the top of its build folder
@@ -13,7 +15,7 @@ cmake --install "$build" --prefix "$prefix" >"$ARTIFACTS/install.log" || fail "c
 for file in games/drovik bin/drovik-xinfo bin/drovik-battle share/games/drovik/falc.x share/games/drovik/falc.png \
   share/games/drovik/ti.x share/games/drovik/bolt.x share/applications/drovik.desktop \
   share/man/man6/drovik.6 share/man/man1/drovik-xinfo.1 share/man/man1/drovik-battle.1 \
-  share/doc/drovik/README.md share/doc/drovik/LICENSE; do
+  share/doc/drovik/README.md share/doc/drovik/LICENSE share/metainfo/org.example.drovik.metainfo.xml; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 for size in 48 128 256; do
@@ -22,6 +24,20 @@ for size in 48 128 256; do
     fail "$icon is not a ${size}x$size picture with transparency"
 done
 desktop-file-validate "$prefix/share/applications/drovik.desktop" || fail "the menu entry does not validate"
+appstreamcli validate --no-net "$prefix/share/metainfo/org.example.drovik.metainfo.xml" >"$ARTIFACTS/appstream.log" 2>&1 ||
+  fail "the AppStream metadata does not validate: $(cat "$ARTIFACTS/appstream.log")"
+pictures=$(grep -o '](docs/[^)]*)' "$prefix/share/doc/drovik/README.md" | sed 's/^](//; s/)$//')
+[ -n "$pictures" ] || fail "the installed README links no pictures"
+for picture in $pictures; do
+  [ -f "$prefix/share/doc/drovik/$picture" ] || fail "the installed README shows $picture, which is not installed"
+done
+
+# A prefix that the menu entry's quoting must carry: a blank, $ and %.
+odd="$ARTIFACTS/odd prefix \$HOME %u"
+cmake --install "$build" --prefix "$odd" >>"$ARTIFACTS/install.log" || fail "cmake --install into '$odd' failed"
+exec_line=$(grep '^Exec=' "$odd/share/applications/drovik.desktop")
+[ "$exec_line" = "Exec=\"$ARTIFACTS/odd prefix \\\\\$HOME %%u/games/drovik\"" ] || fail "menu entry for '$odd': $exec_line"
+desktop-file-validate "$odd/share/applications/drovik.desktop" || fail "the menu entry for '$odd' does not validate"
 for page in man6/drovik.6 man1/drovik-xinfo.1 man1/drovik-battle.1; do
   warnings=$(LC_ALL=C.UTF-8 man --warnings -l "$prefix/share/man/$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$page: $warnings"
@@ -32,9 +48,9 @@ mkdir "$ARTIFACTS/empty"
 (cd "$ARTIFACTS/empty" && "$prefix/bin/drovik-battle" --ships 5 --frames 10 >"$ARTIFACTS/battle.out" 2>&1) ||
   fail "the installed drovik-battle failed: $(cat "$ARTIFACTS/battle.out")"
 
-# The menu's command, found on the PATH as the desktop finds it.
+# The menu's command: the installed program, whatever the PATH holds.
 command=$(sed -n 's/^Exec=//p' "$prefix/share/applications/drovik.desktop")
-export PATH="$prefix/games:$PATH"
+[ "$command" = "$prefix/games/drovik" ] || fail "the menu starts '$command', not $prefix/games/drovik"
 PROGRAM=$command
 user_config="$XDG_CONFIG_HOME/drovik"
 start_xvfb
