@@ -1,10 +1,16 @@
 // Work cut into slices run on a few threads kept for it, for the mesh passes and the
 // unpacking of models, whose results must not depend on how the threads are
 // scheduled: each slice writes only what is its own.
+//
+// A slice does not throw: an exception that leaves one ends the process, on whichever
+// thread it ran. Slices should not allocate; the few that must run through
+// InSlicesThatAllocate, which hands their allocation failure to the calling thread.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <new>
 
 constexpr uint32_t kMaxSlices = 32;
 
@@ -42,7 +48,7 @@ void RunSlices(uint32_t slices, void (*run)(void* context, uint32_t slice), void
 template <typename Work>
 void ForEachSlice(uint32_t slices, Work work) {
   RunSlices(
-      slices, [](void* context, uint32_t slice) { (*static_cast<Work*>(context))(slice); }, &work);
+      slices, [](void* context, uint32_t slice) noexcept { (*static_cast<Work*>(context))(slice); }, &work);
 }
 
 // Calls work(begin, end, slice) for `slices` contiguous slices of [0, count), slice 0 first in
@@ -60,4 +66,21 @@ void InSlices(uint32_t count, uint32_t slices, Work work) {
 template <typename Work>
 void InSlices(uint32_t count, Work work) {
   InSlices(count, SliceCount(count), work);
+}
+
+// InSlices for work that must allocate: a slice whose allocation fails stops there, the
+// slices not yet begun are skipped, and once all are done the calling thread throws
+// std::bad_alloc, as one thread doing the whole work would have.
+template <typename Work>
+void InSlicesThatAllocate(uint32_t count, Work work) {
+  std::atomic<bool> outOfMemory{false};
+  InSlices(count, [&](uint32_t begin, uint32_t end, uint32_t slice) {
+    if (outOfMemory.load(std::memory_order_relaxed)) return;
+    try {
+      work(begin, end, slice);
+    } catch (const std::bad_alloc&) {
+      outOfMemory.store(true, std::memory_order_relaxed);
+    }
+  });
+  if (outOfMemory.load(std::memory_order_relaxed)) throw std::bad_alloc();
 }

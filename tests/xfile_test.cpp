@@ -19,6 +19,7 @@
 #include "d3dx/xfile/mszip.h"
 #include "d3dx/xfile/parser.h"
 #include "platform/d3dx_mesh.h"
+#include "support/allocation_counter.h"
 #include "support/test_support.h"
 
 namespace {
@@ -1195,6 +1196,72 @@ TEST(XFileLoad, ModelsLoadedOnSeveralThreadsAtOnceGetDistinctRevisions) {
   ASSERT_EQ(all.size(), size_t{kThreads} * kLoads * 2) << "a load failed";
   std::sort(all.begin(), all.end());
   EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "two meshes share a revision";
+}
+
+// A bumpy grid of n x n vertices whose every face has a normal of its own, so that
+// the merge gives each vertex copies, in slices.
+std::string FacetedGrid(int n) {
+  std::string text = "Mesh grid {\n" + std::to_string(n * n) + ";\n";
+  char line[96];
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      std::snprintf(line, sizeof line, "%d.0;%d.0;%d.%d;%s\n", x, y, (x * 7 + y * 13) % 5, (x + y) % 10,
+                    y * n + x + 1 < n * n ? "," : ";");
+      text += line;
+    }
+  const int faces = 2 * (n - 1) * (n - 1);
+  std::string corners, normals, faceNormals;
+  for (int y = 0, f = 0; y + 1 < n; ++y)
+    for (int x = 0; x + 1 < n; ++x)
+      for (int half = 0; half < 2; ++half, ++f) {
+        const int a = y * n + x, b = a + 1, c = a + n, d = c + 1;
+        const char* end = f + 1 < faces ? "," : ";";
+        std::snprintf(line, sizeof line, "3;%d,%d,%d;%s\n", a, half ? d : b, half ? c : d, end);
+        corners += line;
+        std::snprintf(line, sizeof line, "0.%d;0.%d;1.0;%s\n", (f * 3) % 10, (f * 7) % 10, end);
+        normals += line;
+        std::snprintf(line, sizeof line, "3;%d,%d,%d;%s\n", f, f, f, end);
+        faceNormals += line;
+      }
+  return text + std::to_string(faces) + ";\n" + corners + "MeshNormals {\n" + std::to_string(faces) + ";\n" + normals +
+         std::to_string(faces) + ";\n" + faceNormals + "}\n}\n";
+}
+
+// An allocation that fails in one of the merge's slices, on a kept thread, fails the
+// load as one on the calling thread would: cleanly, with nothing handed back.
+TEST(XFileLoad, RunningOutOfMemoryOnAMergeThreadFailsTheLoad) {
+  SetSliceThreads(8);
+  const std::string file = "xof 0303txt 0032\n" + FacetedGrid(150);
+  auto load = [&](ID3DXMesh** mesh, DWORD* materialCount, std::string* reason) {
+    return D3DXLoadMeshFromXInMemory(file.data(), static_cast<DWORD>(file.size()), D3DXMESH_SYSTEMMEM, nullptr, nullptr,
+                                     nullptr, materialCount, mesh, reason);
+  };
+  bool failedOnAKeptThread = false;
+  // The kept threads may be slow to join; the load is tried until one of them took a slice.
+  for (int attempt = 0; attempt < 50 && !failedOnAKeptThread; ++attempt) {
+    ID3DXMesh* mesh = nullptr;
+    DWORD materialCount = 7;
+    std::string reason;
+    FailOneAllocationOffThisThread failure;
+    const HRESULT result = load(&mesh, &materialCount, &reason);
+    if (!failure.Failed()) {
+      ASSERT_TRUE(SUCCEEDED(result)) << reason;
+      mesh->Release();
+      continue;
+    }
+    failedOnAKeptThread = true;
+    EXPECT_EQ(result, E_OUTOFMEMORY);
+    EXPECT_EQ(reason, "not enough memory to load the model");
+    EXPECT_EQ(mesh, nullptr);
+    EXPECT_EQ(materialCount, 0u);
+  }
+  EXPECT_TRUE(failedOnAKeptThread) << "no kept thread took a slice of the merge";
+  ID3DXMesh* mesh = nullptr;
+  std::string reason;
+  ASSERT_TRUE(SUCCEEDED(load(&mesh, nullptr, &reason))) << reason;
+  EXPECT_GT(mesh->GetNumVertices(), 150u * 150u);  // the copies for the faces' normals
+  mesh->Release();
+  SetSliceThreads(0);
 }
 
 // ---------------------------------------------------------------------------

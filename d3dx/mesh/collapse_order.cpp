@@ -224,12 +224,13 @@ class PositionHeap {
 // order is 5-10% faster for them.
 constexpr uint32_t kThreadedPositions = 1u << 14;
 
+// The seams' slices gather into lists of their own, so these may allocate.
 template <typename Work>
 void InSlicesWhenLarge(uint32_t count, Work work) {
   if (count < kThreadedPositions)
     work(0, count, 0);
   else
-    InSlices(count, work);
+    InSlicesThatAllocate(count, work);
 }
 
 uint32_t TableSize(size_t entries) {

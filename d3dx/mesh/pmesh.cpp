@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <numeric>
 
 #include "d3dx/mesh/collapse_order.h"
@@ -153,15 +155,7 @@ uint32_t NeededVertices(uint32_t a, uint32_t b, uint32_t c, const std::vector<ui
   }
 }
 
-}  // namespace
-
-// Adjacency is not read: the topology comes from the positions themselves, which also
-// joins faces that the vertex split for normals or texture coordinates keeps apart.
-// Attribute weights are not offered; seams are weighed by fixed penalties instead.
-HRESULT D3DXGeneratePMesh(ID3DXMesh* mesh, const DWORD* /*adjacency*/, const void* /*attributeWeights*/,
-                          const float* vertexWeights, DWORD minValue, DWORD options, ID3DXPMesh** out) {
-  if (out == nullptr) return D3DERR_INVALIDCALL;
-  *out = nullptr;
+HRESULT GeneratePMesh(ID3DXMesh* mesh, const float* vertexWeights, DWORD minValue, DWORD options, ID3DXPMesh** out) {
   if (mesh == nullptr || !IsMeshFvf(mesh->fvf)) return D3DERR_INVALIDCALL;
   if (options != D3DXMESHSIMP_VERTEX && options != kSimplifyByFaces) return D3DERR_INVALIDCALL;
   const uint32_t vertexCount = mesh->GetNumVertices();
@@ -188,7 +182,7 @@ HRESULT D3DXGeneratePMesh(ID3DXMesh* mesh, const DWORD* /*adjacency*/, const voi
     place[order.removed[k]] = vertexCount - 1 - static_cast<uint32_t>(k);
   place[order.survivor] = 0;
 
-  auto* impl = new ID3DXPMesh::Impl;
+  std::unique_ptr<ID3DXPMesh::Impl> impl(new ID3DXPMesh::Impl);
   impl->options = mesh->options;
   impl->fvf = mesh->fvf;
   impl->stride = layout.stride;
@@ -262,8 +256,25 @@ HRESULT D3DXGeneratePMesh(ID3DXMesh* mesh, const DWORD* /*adjacency*/, const voi
   impl->indices.resize(kept * 3);
   impl->ranges.resize(impl->groups.size());
 
-  auto* pmesh = new ID3DXPMesh(impl);
+  auto* pmesh = new ID3DXPMesh(impl.release());
   pmesh->device = mesh->device;
   *out = pmesh;
   return S_OK;
+}
+
+}  // namespace
+
+// Adjacency is not read: the topology comes from the positions themselves, which also
+// joins faces that the vertex split for normals or texture coordinates keeps apart.
+// Attribute weights are not offered; seams are weighed by fixed penalties instead.
+HRESULT D3DXGeneratePMesh(ID3DXMesh* mesh, const DWORD* /*adjacency*/, const void* /*attributeWeights*/,
+                          const float* vertexWeights, DWORD minValue, DWORD options, ID3DXPMesh** out) {
+  if (out == nullptr) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  try {
+    return GeneratePMesh(mesh, vertexWeights, minValue, options, out);
+  } catch (const std::bad_alloc&) {
+    // On whichever thread it ran out: the slices hand their failure to this one.
+    return E_OUTOFMEMORY;
+  }
 }

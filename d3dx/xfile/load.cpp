@@ -1,5 +1,8 @@
 #include "d3dx/xfile/load.h"
 
+#include <memory>
+#include <new>
+
 #include "d3dx/image/file_names.h"
 #include "d3dx/xfile/merge.h"
 #include "d3dx/xfile/parser.h"
@@ -8,9 +11,14 @@ namespace {
 
 constexpr size_t kKeptFileBufferBytes = size_t{32} << 20;
 
+struct ReleaseMesh {
+  void operator()(ID3DXMesh* mesh) const { mesh->Release(); }
+};
+using HeldMesh = std::unique_ptr<ID3DXMesh, ReleaseMesh>;
+
 // Takes the merged vertices and faces over.
-ID3DXMesh* BuildMesh(XMergedMesh* merged, DWORD options, IDirect3DDevice8* device) {
-  auto* mesh = new ID3DXMesh(options, merged->Fvf(), device);
+HeldMesh BuildMesh(XMergedMesh* merged, DWORD options, IDirect3DDevice8* device) {
+  HeldMesh mesh(new ID3DXMesh(options, merged->Fvf(), device));
   mesh->vertexData = std::move(merged->vertices);
   mesh->indices = std::move(merged->indices);
   mesh->attributes = std::move(merged->attributes);
@@ -37,6 +45,27 @@ void ClearOutputs(ID3DXBuffer** adjacency, ID3DXBuffer** materials, DWORD* mater
   if (mesh) *mesh = nullptr;
 }
 
+HRESULT LoadInMemory(const void* memory, DWORD size, DWORD options, IDirect3DDevice8* device, ID3DXBuffer** adjacency,
+                     ID3DXBuffer** materials, DWORD* materialCount, ID3DXMesh** mesh, std::string* reason) {
+  XTemplateRegistry templates = XTemplateRegistry::Standard();
+  XFile file;
+  if (!ParseXFile(static_cast<const uint8_t*>(memory), size, &templates, &file, reason)) return D3DXERR_INVALIDDATA;
+  XMergedMesh merged;
+  if (!MergeXMeshes(file, &merged, reason)) return D3DXERR_INVALIDDATA;
+  file = XFile{};  // the parsed objects are no longer needed; free them before building
+
+  HeldMesh built = BuildMesh(&merged, options, device);
+  if (adjacency && FAILED(GenerateAdjacency(built.get(), adjacency))) {
+    ClearOutputs(adjacency, materials, materialCount, mesh);
+    if (reason) *reason = "face adjacency could not be made";
+    return E_FAIL;
+  }
+  if (materials) *materials = BuildMaterials(merged.materials);
+  if (materialCount) *materialCount = static_cast<DWORD>(merged.materials.size());
+  if (mesh) *mesh = built.release();
+  return S_OK;
+}
+
 }  // namespace
 
 HRESULT D3DXLoadMeshFromXInMemory(const void* memory, DWORD size, DWORD options, IDirect3DDevice8* device,
@@ -47,28 +76,16 @@ HRESULT D3DXLoadMeshFromXInMemory(const void* memory, DWORD size, DWORD options,
     if (reason) *reason = "no file data";
     return D3DERR_INVALIDCALL;
   }
-  XTemplateRegistry templates = XTemplateRegistry::Standard();
-  XFile file;
-  if (!ParseXFile(static_cast<const uint8_t*>(memory), size, &templates, &file, reason)) return D3DXERR_INVALIDDATA;
-  XMergedMesh merged;
-  if (!MergeXMeshes(file, &merged, reason)) return D3DXERR_INVALIDDATA;
-  file = XFile{};  // the parsed objects are no longer needed; free them before building
-
-  ID3DXMesh* built = BuildMesh(&merged, options, device);
-  if (adjacency && FAILED(GenerateAdjacency(built, adjacency))) {
-    built->Release();
+  try {
+    return LoadInMemory(memory, size, options, device, adjacency, materials, materialCount, mesh, reason);
+  } catch (const std::bad_alloc&) {
+    // On whichever thread it ran out: the slices hand their failure to this one.
+    if (adjacency && *adjacency) (*adjacency)->Release();
+    if (materials && *materials) (*materials)->Release();
     ClearOutputs(adjacency, materials, materialCount, mesh);
-    if (reason) *reason = "face adjacency could not be made";
-    return E_FAIL;
+    if (reason) *reason = "not enough memory to load the model";
+    return E_OUTOFMEMORY;
   }
-  if (materials) *materials = BuildMaterials(merged.materials);
-  if (materialCount) *materialCount = static_cast<DWORD>(merged.materials.size());
-  if (mesh) {
-    *mesh = built;
-  } else {
-    built->Release();
-  }
-  return S_OK;
 }
 
 HRESULT LoadMeshFromXFile(const char* fileName, DWORD options, IDirect3DDevice8* device, ID3DXBuffer** adjacency,

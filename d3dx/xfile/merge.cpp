@@ -161,7 +161,7 @@ void SettleCorners(std::vector<uint32_t>* corners, const std::vector<uint32_t>& 
   constexpr size_t kFewNormals = 16;
   std::vector<uint32_t> same(count);
   firstNormal->assign(vertexCount, kNoNormal);
-  InSlices(vertexCount, [&](uint32_t from, uint32_t to, uint32_t) {
+  InSlicesThatAllocate(vertexCount, [&](uint32_t from, uint32_t to, uint32_t) {
     std::vector<uint32_t> makers;
     std::unordered_map<CopyKey, uint32_t, CopyKeyHash> many;
     for (uint32_t v = from; v < to; ++v) {

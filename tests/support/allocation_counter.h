@@ -1,10 +1,13 @@
 #pragma once
-// Counts heap allocations while a CountAllocations is alive, and makes nothrow ones
-// fail while a FailNothrowAllocations is. Replaces the global operator new, so include
-// it from exactly one source file of a test program.
+// Counts heap allocations while a CountAllocations is alive, makes nothrow ones
+// fail while a FailNothrowAllocations is, and one allocation of another thread while a
+// FailOneAllocationOffThisThread is. Replaces the global operator new, so include it
+// from exactly one source file of a test program.
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 struct AllocationCounts {
   bool counting = false;
@@ -13,6 +16,8 @@ struct AllocationCounts {
   long watched = 0;
   long nothrowPassing = 0;  // nothrow allocations: this many go through, then nothrowFailing fail
   long nothrowFailing = 0;
+  std::thread::id failingSpared;              // the thread whose allocations pass
+  std::atomic<bool> failOneElsewhere{false};  // the next allocation of another thread fails
 };
 
 inline AllocationCounts& Allocations() {
@@ -46,6 +51,20 @@ class FailNothrowAllocations {
   FailNothrowAllocations& operator=(const FailNothrowAllocations&) = delete;
 };
 
+// The next allocation (of the throwing kind) made on any other thread than the one
+// that makes this fails, once.
+class FailOneAllocationOffThisThread {
+ public:
+  FailOneAllocationOffThisThread() {
+    Allocations().failingSpared = std::this_thread::get_id();
+    Allocations().failOneElsewhere.store(true, std::memory_order_release);
+  }
+  ~FailOneAllocationOffThisThread() { Allocations().failOneElsewhere.store(false); }
+  FailOneAllocationOffThisThread(const FailOneAllocationOffThisThread&) = delete;
+  FailOneAllocationOffThisThread& operator=(const FailOneAllocationOffThisThread&) = delete;
+  bool Failed() const { return !Allocations().failOneElsewhere.load(); }
+};
+
 // Kept out of line: GCC would otherwise see malloc and free meet through new and delete.
 [[gnu::noinline]] inline void* AllocateCounted(size_t bytes) {
   AllocationCounts& a = Allocations();
@@ -57,6 +76,10 @@ class FailNothrowAllocations {
 }
 
 [[gnu::noinline]] void* operator new(size_t bytes) {
+  AllocationCounts& a = Allocations();
+  if (a.failOneElsewhere.load(std::memory_order_acquire) && std::this_thread::get_id() != a.failingSpared &&
+      a.failOneElsewhere.exchange(false))
+    throw std::bad_alloc();
   if (void* p = AllocateCounted(bytes)) return p;
   throw std::bad_alloc();
 }
