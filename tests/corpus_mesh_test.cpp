@@ -11,8 +11,10 @@
 #include <cstring>
 #include <string>
 
+#include "d3dx/slices.h"
 #include "platform/d3dx_mesh.h"
 #include "render/model_mesh.h"
+#include "support/mesh_builder.h"
 #include "support/test_support.h"
 #include "world/fnv1a.h"
 
@@ -167,5 +169,58 @@ std::string CaseName(const testing::TestParamInfo<Expected>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CorpusFingerprint, testing::ValuesIn(kExpected), CaseName);
+
+// A sphere of 67 342 points, large enough that its adjacency and every pass of its
+// progressive mesh share their work between threads.
+uint64_t LargeSpherePrint() {
+  ID3DXMesh* mesh = BuildSphere(260, 260);
+  Fingerprint print;
+  ID3DXBuffer* adjacency = nullptr;
+  ID3DXPMesh* pmesh = nullptr;
+  if (SUCCEEDED(GenerateAdjacency(mesh, &adjacency))) {
+    print.Bytes(adjacency->GetBufferPointer(), adjacency->GetBufferSize());
+    adjacency->Release();
+  }
+  if (SUCCEEDED(D3DXGeneratePMesh(mesh, nullptr, nullptr, nullptr, 1, D3DXMESHSIMP_VERTEX, &pmesh))) {
+    for (const DWORD n : {pmesh->GetMaxVertices(), pmesh->GetMaxVertices() / 16, pmesh->GetMinVertices()}) {
+      pmesh->SetNumVertices(n);
+      AddGeometry(&print, pmesh->Geometry(), true);
+    }
+    pmesh->Release();
+  }
+  mesh->Release();
+  return print.Get();
+}
+
+// Every corpus file's load, adjacency and progressive mesh, then the large sphere's,
+// as one fingerprint.
+uint64_t EverythingOn(uint32_t threads) {
+  SetSliceThreads(threads);
+  Fingerprint all;
+  for (const Expected& e : kExpected) {
+    const Prints prints = Take(CorpusFile(e.file).string());
+    all.Value(prints.load);
+    all.Value(prints.pmesh);
+  }
+  all.Value(LargeSpherePrint());
+  SetSliceThreads(0);
+  return all.Get();
+}
+
+// The results do not depend on how many threads share the work: the pinned
+// fingerprints of the files and the sphere's on one thread, as one.
+TEST(CorpusOnThreads, EveryThreadCountGivesTheOneFingerprint) {
+  if (CorpusFile(kExpected[0].file).empty()) GTEST_SKIP() << "the .x corpus is absent";
+  SetSliceThreads(1);
+  const uint64_t sphere = LargeSpherePrint();
+  Fingerprint expected;
+  for (const Expected& e : kExpected) {
+    expected.Value(e.load);
+    expected.Value(e.pmesh);
+  }
+  expected.Value(sphere);
+  for (const uint32_t threads : {1u, 2u, 3u, 8u})
+    EXPECT_EQ(EverythingOn(threads), expected.Get()) << threads << " threads";
+}
 
 }  // namespace
