@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <memory_resource>
 #include <utility>
 
+#include "d3dx/mesh/weld.h"
 #include "d3dx/slices.h"
 #include "platform/contract.h"
 #include "platform/d3dx_math.h"
@@ -233,19 +235,6 @@ void InSlicesWhenLarge(uint32_t count, Work work) {
     InSlicesThatAllocate(count, work);
 }
 
-uint32_t TableSize(size_t entries) {
-  uint32_t size = 16;
-  while (size < entries * 2) size *= 2;
-  return size;
-}
-
-uint32_t Mix(uint64_t key) {
-  key ^= key >> 33;
-  key *= 0xff51afd7ed558ccdull;
-  key ^= key >> 33;
-  return static_cast<uint32_t>(key);
-}
-
 class Simplifier {
  public:
   Simplifier(const CollapseInput& in, CollapseOrder* out) : in(in), out(out), workspace(WorkspaceBytes(in)) {}
@@ -308,30 +297,18 @@ class Simplifier {
   // One position per distinct point, numbered in order of first use; then scaled into the unit cube.
   void MergePositions() {
     const uint32_t n = in.vertexCount;
-    const uint32_t size = TableSize(n), mask = size - 1;
-    std::vector<uint32_t> table(size, kNone);  // a vertex at each position found
+    const std::unique_ptr<uint32_t[]> first = WeldPositions(in.vertices, in.layout, n, n >= kThreadedPositions);
     vertexPos.resize(n);
     positions.reserve(n);  // untouched room is free; growing copies and touches twice as much
     point.reserve(n);
     for (uint32_t v = 0; v < n; ++v) {
-      const Vec3 p = VertexPosition(v);
-      uint32_t bits[3];
-      std::memcpy(bits, &p, sizeof bits);
-      uint32_t slot = Mix((uint64_t{bits[0]} << 32 | bits[1]) ^ (uint64_t{bits[2]} * 0x9e3779b97f4a7c15ull)) & mask;
-      for (;; slot = (slot + 1) & mask) {
-        if (table[slot] == kNone) {
-          table[slot] = v;
-          vertexPos[v] = static_cast<uint32_t>(positions.size());
-          positions.push_back(Position{});
-          point.push_back(p);
-          break;
-        }
-        const Vec3 q = VertexPosition(table[slot]);
-        if (std::memcmp(&p, &q, sizeof p) == 0) {
-          vertexPos[v] = vertexPos[table[slot]];
-          break;
-        }
+      if (first[v] != v) {
+        vertexPos[v] = vertexPos[first[v]];
+        continue;
       }
+      vertexPos[v] = static_cast<uint32_t>(positions.size());
+      positions.push_back(Position{});
+      point.push_back(VertexPosition(v));
     }
     // The box of the finite points: one broken vertex must not spoil the scale of the rest.
     const float inf = std::numeric_limits<float>::infinity();
