@@ -1,18 +1,22 @@
 // Progressive meshes and ray tests on real models: generating the whole progressive mesh
 // beside meshoptimizer's single simplification of the same mesh to its smallest level
 // (apart, and in turn for their ratio),
-// the detail changes of one arrow-key press, and the ray test that bolts make.
+// the detail changes of one arrow-key press, the ray test that bolts make, and where
+// the collapse order gains from threads.
 #include <benchmark/benchmark.h>
 #include <meshoptimizer.h>
 
 #include <cfloat>
+#include <cmath>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/support/in_turn.h"
+#include "d3dx/mesh/collapse_order.h"
 #include "d3dx/mesh/ray_mesh.h"
+#include "d3dx/slices.h"
 #include "platform/d3dx_mesh.h"
 #include "render/model_mesh.h"
 
@@ -106,6 +110,58 @@ void PMeshAgainstMeshopt(benchmark::State& state, const char* relative) {
 }
 BENCHMARK_CAPTURE(PMeshAgainstMeshopt, skullocc, kSkull)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PMeshAgainstMeshopt, knot, kKnot)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The collapse order of a wavy grid of about `positions` points, with its passes shared
+// between threads and on one thread, in turn: where the first beats the second is where
+// the order's sliced passes should start (below that size, kThreadedPositions keeps both
+// on one thread: lower it to measure). Reports the median of threaded over one.
+void CollapseOrderThreadedOverOne(benchmark::State& state) {
+  const uint32_t side = static_cast<uint32_t>(std::sqrt(static_cast<double>(state.range(0))));
+  std::vector<Vec3> points;
+  for (uint32_t y = 0; y < side; ++y)
+    for (uint32_t x = 0; x < side; ++x)
+      points.push_back({static_cast<float>(x), static_cast<float>(y), std::sin(0.3f * x) * std::cos(0.2f * y)});
+  std::vector<uint32_t> indices;
+  for (uint32_t y = 0; y + 1 < side; ++y)
+    for (uint32_t x = 0; x + 1 < side; ++x) {
+      const uint32_t a = y * side + x, b = a + 1, c = a + side, d = c + 1;
+      indices.insert(indices.end(), {a, b, d, a, d, c});
+    }
+  const std::vector<DWORD> attributes(indices.size() / 3, 0);
+  CollapseInput input;
+  input.vertices = reinterpret_cast<const BYTE*>(points.data());
+  input.layout = LayoutOf(D3DFVF_XYZ);
+  input.vertexCount = static_cast<uint32_t>(points.size());
+  input.indices = indices.data();
+  input.attributes = attributes.data();
+  input.faceCount = static_cast<uint32_t>(attributes.size());
+  CollapseOrder order;
+  auto run = [&](uint32_t threads) {
+    SetSliceThreads(threads);
+    return in_turn::Seconds([&] { ComputeCollapseOrder(input, &order); });
+  };
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const bool threadedFirst = ratios.size() % 2 == 0;
+    const double first = run(threadedFirst ? 0 : 1), second = run(threadedFirst ? 1 : 0);
+    const double threaded = threadedFirst ? first : second, one = threadedFirst ? second : first;
+    state.SetIterationTime(threaded);
+    ratios.push_back(threaded / one);
+  }
+  SetSliceThreads(0);
+  state.counters["positions"] = static_cast<double>(points.size());
+  state.counters["threaded_over_one"] = in_turn::Median(ratios);
+}
+BENCHMARK(CollapseOrderThreadedOverOne)
+    ->Arg(4096)
+    ->Arg(8192)
+    ->Arg(12288)
+    ->Arg(16384)
+    ->Arg(23000)
+    ->Arg(32768)
+    ->Arg(65536)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 ID3DXPMesh* KnotPMesh() {
   static ID3DXPMesh* pmesh = [] {

@@ -221,9 +221,10 @@ class PositionHeap {
 };
 
 // Below this many positions the passes that may run in slices (well under a microsecond
-// per position) stay on the calling thread: handing slices to other threads, and their
-// spinning after, would cost about what it saves. From 23 000 positions up the whole
-// order is 5-10% faster for them.
+// per position) stay on the calling thread. With them always sliced, bench_pmesh's
+// CollapseOrderThreadedOverOne found threads 1-4% slower below 6 000 positions, 2-5%
+// faster from 8 000 and 5-10% faster from 16 000 up: below that, the little they gain
+// does not pay for the other threads' time and their spinning after.
 constexpr uint32_t kThreadedPositions = 1u << 14;
 
 // The seams' slices gather into lists of their own, so these may allocate.

@@ -81,9 +81,8 @@ inline bool ConvertTextNumber(XPrimitive type, std::string_view text, double* va
     }
   }
   if (type == XPrimitive::kFloat && end - begin <= 11) {
-    // Plain decimals such as -0.684363: with the digits a whole number below 2^24 and
-    // at most ten of them after the point, one division of exact floats rounds as
-    // from_chars does.
+    // Plain decimals such as -0.684363: with at most nine digits, together a whole
+    // number below 2^24, one division of exact floats rounds as from_chars does.
     const char* c = begin;
     const bool negative = *c == '-';
     c += negative;
