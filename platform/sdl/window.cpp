@@ -17,6 +17,8 @@ struct WindowClass {
   WNDPROC procedure = nullptr;
 };
 
+// The window system's own state, as a real system keeps it: the game's resets leave it
+// alone, and a window or class lives until it is destroyed or unregistered.
 std::array<WindowClass, kMaxClasses> classes;
 std::array<WindowImpl, kMaxWindows> windows;
 WindowImpl desktop;
