@@ -108,9 +108,18 @@ int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandL
   if (Objects.FleetModel != nullptr)
     NoteLoad(Settings.ModelName, LoadModel(Objects.FleetModel, Settings.ModelName), &unloaded);
   SeedRand(static_cast<uint32_t>(std::time(nullptr)));
+  char making[kHudTextSize];
+  std::snprintf(making, sizeof making, "making %d ships...", static_cast<int>(Settings.ShipCount));
+  const char* const makingLines[] = {making};
+  RenderWordsPicture(makingLines, 1);
   Settings.ShipCount = SpawnFleet(Settings.ShipCount, Objects.FleetModel);  // fewer when memory ran out
   AssignTargets(Settings.ShipCount);
   NoteLoad(kBoltModelFile, LoadBoltModel(), &unloaded);
+  // With a large fleet the first picture takes seconds, the more on a software renderer.
+  char made[kHudTextSize];
+  std::snprintf(made, sizeof made, "made %d ships", static_cast<int>(Settings.ShipCount));
+  const char* const drawingLines[] = {made, "drawing them..."};
+  RenderWordsPicture(drawingLines, 2);
 
   // A first picture, then a tick, so that the first frame's dt leaves out the start-up
   // and the time the player takes to read of models that did not load. A box over a

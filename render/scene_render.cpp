@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/contract.h"
 #include "render/render_state.h"
 #include "world/game_state.h"
 
@@ -60,6 +61,17 @@ void DrawHudLine(int line, const char* text) {
 }
 
 }  // namespace
+
+void RenderWordsPicture(const char* const* lines, int count) {
+  DROVIK_ASSERT(count >= 0 && count <= kHudLines, "a words picture holds the HUD's lines at most");
+  if (!Render.Device) return;
+  Render.Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
+  Render.Device->BeginScene();
+  if (Render.HudFont)
+    for (int i = 0; i < count; ++i) DrawHudLine(i + 1, lines[i]);
+  Render.Device->EndScene();
+  Render.Device->Present(nullptr, nullptr, nullptr, nullptr);
+}
 
 void RenderFrame(SceneObject* camera) {
   if (!Render.Device || !camera) return;

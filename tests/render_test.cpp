@@ -429,4 +429,40 @@ TEST_F(RenderTest, WithoutAFontTheSceneIsStillDrawnButNoText) {
   EXPECT_EQ(device.calls.back().kind, DeviceCall::Present);
 }
 
+// What start-up shows while a large fleet is made and first drawn: its words in the
+// HUD's first lines, on black, and not one ship, however many there are.
+TEST_F(RenderTest, WordsPictureShowsItsLinesAndNothingElse) {
+  TestModel fleet;
+  fleet.mesh = MakeStripPMesh(&device, 1);
+  AddShip({0, 0, 500}, &fleet);
+  const char* const lines[] = {"made 7 ships", "drawing them..."};
+
+  device.ClearLog();
+  RenderWordsPicture(lines, 2);
+
+  const auto& calls = device.calls;
+  ASSERT_EQ(calls.size(), 6u);
+  EXPECT_EQ(calls[0].kind, DeviceCall::Clear);
+  EXPECT_EQ(calls[0].value, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+  EXPECT_EQ(calls[0].color, 0xFF000000u);
+  EXPECT_EQ(calls[1].kind, DeviceCall::BeginScene);
+  for (int k = 1; k <= 2; ++k) {
+    const RecordedCall& line = calls[1 + k];
+    ASSERT_EQ(line.kind, DeviceCall::DrawText) << "line " << k;
+    EXPECT_STREQ(line.text, lines[k - 1]);
+    EXPECT_EQ(line.rect.top, 15 * (k - 1) + 1) << "line " << k;
+    EXPECT_EQ(line.rect.bottom, 15 * k) << "line " << k;
+    EXPECT_EQ(line.color, 0xFFFFFFFFu) << "line " << k;
+  }
+  EXPECT_EQ(calls[4].kind, DeviceCall::EndScene);
+  EXPECT_EQ(calls[5].kind, DeviceCall::Present);
+
+  // Without a font the picture is still a black one.
+  Render.HudFont = nullptr;
+  device.ClearLog();
+  RenderWordsPicture(lines, 2);
+  EXPECT_TRUE(device.Calls(DeviceCall::DrawText).empty());
+  EXPECT_EQ(device.calls.back().kind, DeviceCall::Present);
+}
+
 }  // namespace
