@@ -12,6 +12,7 @@
 #include "render/graphics.h"
 #include "render/model.h"
 #include "render/scene_render.h"
+#include "sim/fleet_detail.h"
 #include "sim/frame_update.h"
 #include "world/game_state.h"
 #include "world/random.h"
@@ -19,23 +20,6 @@
 namespace {
 
 constexpr const char* kClassName = "DROVIK";
-constexpr DWORD kDetailStep = 100;
-
-// Every fleet ship borrows FleetModel's one progressive mesh, so this steps that
-// mesh once per fleet ship, each step from the count the previous one left.
-void ChangeFleetDetail(WPARAM key) {
-  if (World.ShipList.head == nullptr) return;
-  for (Ship* ship = World.ShipList.head->next; ship != nullptr; ship = ship->next) {
-    if (ship->mesh == nullptr) continue;  // the fleet model did not load
-    const DWORD vertices = ship->mesh->GetNumVertices();
-    if (key == VK_UP) {
-      ship->mesh->SetNumVertices(vertices + kDetailStep);
-    } else if (key == VK_DOWN && vertices >= kDetailStep + 1) {
-      ship->mesh->SetNumVertices(vertices - kDetailStep);
-    }
-  }
-}
-
 // A model that did not load: said on standard error at once, and kept as a line
 // of `unloaded` for the player's notice.
 void NoteLoad(const char* fileName, const std::string& reason, std::string* unloaded) {
@@ -94,6 +78,7 @@ int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandL
 
   // The keyboard is made for the window before the window comes up.
   if (Input.KeyboardHolder != nullptr) Input.KeyboardHolder->CreateKeyboard(instance, window);
+  Input.ControllerDevices = OpenGameControllers(instance, window);
   ShowWindow(window, SW_SHOWDEFAULT);
 
   // The indicator's model, the player's hull and speed, the fleet's shared model, then
@@ -151,6 +136,8 @@ int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandL
     delete Input.KeyboardHolder;
     Input.KeyboardHolder = nullptr;
   }
+  delete Input.ControllerDevices;
+  Input.ControllerDevices = nullptr;
   if (Objects.Timer != nullptr) {
     delete Objects.Timer;
     Objects.Timer = nullptr;

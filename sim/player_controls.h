@@ -1,5 +1,5 @@
 #pragma once
-// The player's keys; the toggles AiEnabled, TurnRate and TargetKeyLatch are in
+// The player's keys and game controller; the toggles AiEnabled, TurnRate and TargetKeyLatch are in
 // world/game_state.h.
 
 // Reads the keyboard and applies the player's keys for this frame.

@@ -13,6 +13,7 @@
 #include "platform/d3d8.h"
 #include "platform/d3dx_math.h"
 #include "platform/dinput.h"
+#include "platform/game_controller.h"
 #include "world/bolt.h"
 #include "world/frame_stats.h"
 #include "world/scene_object.h"
@@ -54,12 +55,27 @@ struct FrameState {
 };
 extern FrameState Frame;
 
-// --- The keyboard (app/keyboard.cpp): the snapshot, a key is down when bit 7 is set.
+// The game controller's snapshot of this frame and what its mapping
+// (sim/controller_mapping.cpp) keeps of the frames before.
+struct ControllerInput {
+  ControllerState state;
+  ControllerKind heldKind = ControllerKind::kNone;  // the device of the frame before
+  uint32_t heldButtons = 0;                         // its buttons then: a press acts once
+  uint8_t heldHat = 0;
+  bool throttleKnown = false;  // throttleRest holds where the axis was first seen
+  float throttleRest = 0.0f;
+  bool throttleEngaged = false;  // it has moved from there: it sets the speed
+};
+
+// --- The keyboard (app/keyboard.cpp): the snapshot, a key is down when bit 7 is set;
+// the game controllers beside it (entry/win_main.cpp opens them, sim/ reads them).
 struct InputState {
   BYTE KeyState[256] = {};
   IDirectInput8A* DirectInputObject = nullptr;     // null when absent
   IDirectInputDevice8A* KeyboardDevice = nullptr;  // null when absent
   KeyboardHolderType* KeyboardHolder = nullptr;
+  GameControllers* ControllerDevices = nullptr;  // null when the system offers none
+  ControllerInput Controller;
 };
 extern InputState Input;
 

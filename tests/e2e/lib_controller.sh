@@ -1,0 +1,60 @@
+# Steps shared by the game controller tests (sourced after lib.sh). The program
+# plays a virtual device from the script that DROVIK_TEST_CONTROLLER names; each
+# part of the script waits for a file that the test makes when it is ready to
+# watch what that part does.
+
+# Writes the script (from standard input) and has the program play it.
+controller_script() {
+  cat >"$WORKDIR/controller.script"
+  export DROVIK_TEST_CONTROLLER="$WORKDIR/controller.script"
+}
+
+# Lets the part of the script that waits for NAME play.
+play() { : >"$WORKDIR/$1"; }
+
+# The ships of shot NAME as a mask in crops/NAME.mask.png: lit pixels that are not
+# the green target indicator, the HUD column blanked, widened a little so that
+# pictures a pixel apart still meet.
+ships_mask() {
+  local crops="$ARTIFACTS/crops"
+  mkdir -p "$crops"
+  convert "$ARTIFACTS/$1.png" -fx "(g - r > 0.15) ? 0 : (r + g + b) / 3" -threshold 8% \
+    -fill black -draw "rectangle 0,0 204,184" -morphology Dilate Disk:2 "$crops/$1.mask.png"
+}
+
+# The ships of shot A moved by each of the given transforms (ImageMagick SRT
+# arguments with {} for the value), laid over those of shot B: prints the value
+# with which most of them meet, right of the HUD column.
+closest_transform() {
+  local a=$1 b=$2 form=$3 best="" bestMeet="" value meet
+  shift 3
+  local crops="$ARTIFACTS/crops"
+  ships_mask "$a"
+  ships_mask "$b"
+  for value in "$@"; do
+    meet=$(convert "$crops/$a.mask.png" -virtual-pixel black -distort SRT "${form//\{\}/$value}" \
+      "$crops/$b.mask.png" -compose Multiply -composite -crop 435x480+205+0 +repage -format "%[fx:round(mean*w*h)]" info:)
+    if [ -z "$bestMeet" ] || [ "$meet" -gt "$bestMeet" ]; then
+      best=$value
+      bestMeet=$meet
+    fi
+  done
+  echo "$best"
+}
+
+# How far the scene of shot B stands above that of shot A, in pixels (negative: below).
+scene_rise() {
+  local shifts
+  shifts=$(seq -160 4 160)
+  local down
+  down=$(closest_transform "$1" "$2" "0,0 1 0 0,{}" $shifts)
+  echo $((-down))
+}
+
+# How far the scene of shot B is turned counterclockwise from that of shot A about
+# the window's centre, in degrees.
+scene_turn() {
+  local clockwise
+  clockwise=$(closest_transform "$1" "$2" "320,240 1 {}" $(seq -40 2 40))
+  echo $((-clockwise))
+}
