@@ -11,6 +11,7 @@
 #include "d3dx/mesh/weld.h"
 #include "d3dx/slices.h"
 #include "d3dx/unset_array.h"
+#include "platform/contract.h"
 #include "platform/d3dx_mesh.h"
 
 namespace {
@@ -155,6 +156,9 @@ void AdjacencyInSlices(const ID3DXMesh& mesh, const FvfLayout& layout, uint32_t 
     std::copy_n(at[slice], ranges, next);
     forEachEdge(sliceOf.Begin(slice), sliceOf.Begin(slice + 1),
                 [&](uint32_t lower, uint32_t, uint32_t slot) { binned[next[rangeOf.Of(lower)]++] = slot; });
+    for (uint32_t r = 0; r < ranges; ++r)
+      DROVIK_ASSERT(next[r] == (slice + 1 < faceSlices ? at[slice + 1][r] : rangeStart[r + 1]),
+                    "a slice's half-edges overran their share of a range");
   });
   auto ends = [&](uint32_t slot) {
     const uint32_t a = rep[indices[slot]], b = rep[indices[NextCorner(slot)]];
@@ -178,6 +182,7 @@ void AdjacencyInSlices(const ID3DXMesh& mesh, const FvfLayout& layout, uint32_t 
       const auto [lower, upper] = ends(*slot);
       mine[start[lower - first + 1]++] = uint64_t{upper} << 32 | *slot;
     }
+    DROVIK_ASSERT(start[width] == static_cast<uint32_t>(to - from), "the last bucket does not end the range");
     for (uint32_t v = 0; v < width; ++v) PairBucket(mine + start[v], mine + start[v + 1], out, reversed);
   });
 }

@@ -9,6 +9,7 @@
 #include <memory_resource>
 #include <utility>
 
+#include "d3dx/mesh/position_heap.h"
 #include "d3dx/mesh/weld.h"
 #include "d3dx/slices.h"
 #include "platform/contract.h"
@@ -125,101 +126,6 @@ struct Face {
   uint32_t vertex[3];
 };
 
-// A min-heap of positions by (tier, cost) that can move an entry as its key changes.
-// Keys live in the heap itself so that sifting touches no other memory.
-class PositionHeap {
- public:
-  explicit PositionHeap(std::pmr::memory_resource* memory) : heap(memory), slot(memory) {}
-  void Reset(size_t positions) {
-    slot.assign(positions, kNone);
-    heap.clear();
-    heap.reserve(positions);
-  }
-  bool Empty() const { return heap.empty(); }
-  uint32_t Top() const { return heap[0].position; }
-  // The least child of the top, or kNone: the next top, unless what changes meanwhile beats it.
-  uint32_t Second() const {
-    const uint32_t n = static_cast<uint32_t>(heap.size());
-    if (n < 2) return kNone;
-    uint32_t best = 1;
-    for (uint32_t c = 2; c < 5 && c < n; ++c)
-      if (heap[c] < heap[best]) best = c;
-    return heap[best].position;
-  }
-  // cost >= 0 (or +infinity); tier is 0 or 1.
-  void Update(uint32_t p, uint8_t tier, float cost) {
-    uint32_t bits;
-    std::memcpy(&bits, &cost, sizeof bits);
-    const uint32_t key = uint32_t{tier} << 31 | bits;
-    if (slot[p] == kNone) {
-      slot[p] = static_cast<uint32_t>(heap.size());
-      heap.push_back({key, p});
-    } else {
-      heap[slot[p]].key = key;
-    }
-    Down(Up(slot[p]));
-  }
-  void Remove(uint32_t p) {
-    const uint32_t at = slot[p];
-    if (at == kNone) return;
-    slot[p] = kNone;
-    const Entry last = heap.back();
-    heap.pop_back();
-    if (at == heap.size()) return;
-    heap[at] = last;
-    slot[last.position] = at;
-    Down(Up(at));
-  }
-
- private:
-  // The tier above the bits of the cost: a float that is not negative orders as its bits do.
-  struct Entry {
-    uint32_t key;
-    uint32_t position;
-    bool operator<(const Entry& o) const { return key < o.key; }
-  };
-  void Place(uint32_t i, const Entry& e) {
-    heap[i] = e;
-    slot[e.position] = i;
-  }
-  uint32_t Up(uint32_t i) {
-    const Entry e = heap[i];
-    while (i > 0 && e < heap[(i - 1) / 4]) {
-      Place(i, heap[(i - 1) / 4]);
-      i = (i - 1) / 4;
-    }
-    Place(i, e);
-    return i;
-  }
-  void Down(uint32_t i) {
-    const Entry e = heap[i];
-    const uint32_t n = static_cast<uint32_t>(heap.size());
-    for (;;) {
-      const uint32_t first = 4 * i + 1;
-      if (first >= n) break;
-      uint32_t best = first;
-      if (first + 4 <= n) {
-        // The first least child, as the loop below picks it, by arithmetic: which child
-        // wins is a coin toss that branches would keep guessing wrong.
-        const uint32_t k0 = heap[first].key, k1 = heap[first + 1].key;
-        const uint32_t k2 = heap[first + 2].key, k3 = heap[first + 3].key;
-        const uint32_t left = first + (k1 < k0), right = first + 2 + (k3 < k2);
-        best = left + (right - left) * (std::min(k2, k3) < std::min(k0, k1));
-      } else {
-        for (uint32_t c = first + 1; c < n; ++c)
-          if (heap[c] < heap[best]) best = c;
-      }
-      if (!(heap[best] < e)) break;
-      Place(i, heap[best]);
-      i = best;
-    }
-    Place(i, e);
-  }
-
-  std::pmr::vector<Entry> heap;  // four children per node
-  std::pmr::vector<uint32_t> slot;
-};
-
 // Below this many positions the passes that may run in slices (well under a microsecond
 // per position) stay on the calling thread. With them always sliced, bench_pmesh's
 // CollapseOrderThreadedOverOne found threads 1-4% slower below 6 000 positions, 2-5%
@@ -304,6 +210,7 @@ class Simplifier {
     point.reserve(n);
     for (uint32_t v = 0; v < n; ++v) {
       if (first[v] != v) {
+        DROVIK_ASSERT(first[v] < v, "a vertex joins a later one at its position");
         vertexPos[v] = vertexPos[first[v]];
         continue;
       }
@@ -337,6 +244,7 @@ class Simplifier {
       ownNumber[v] = fill[vertexPos[v]]++;
       vertexOf[ownNumber[v]] = v;
     }
+    DROVIK_ASSERT(fill.back() == n, "the last position's vertices do not end the numbering");
     for (uint32_t p = 0; p < positions.size(); ++p) positions[p].wedges = wedgeStart[p];
 
     quadric.assign(positions.size(), Quadric{});
@@ -379,6 +287,7 @@ class Simplifier {
       uint32_t sum = 0;
       for (uint32_t& s : start) sum += std::exchange(s, sum);
       for (const uint32_t p : pass) order[start[code[p] >> shift & 0x7FFF]++] = p;
+      DROVIK_ASSERT(start.back() == count, "the last code's run does not end the order");
       pass.swap(order);
     }
     std::vector<uint32_t> renumber(count);
@@ -403,6 +312,7 @@ class Simplifier {
     for (size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
     faceInput.resize(in.faceCount);
     for (uint32_t f = 0; f < in.faceCount; ++f) faceInput[start[firstPosition(f)]++] = f;
+    DROVIK_ASSERT(start[positions.size() - 1] == in.faceCount, "the last position's faces do not end the order");
 
     faces.resize(in.faceCount);
     for (uint32_t f = 0; f < in.faceCount; ++f) {
@@ -505,31 +415,39 @@ class Simplifier {
     return kNone;
   }
 
+  // A position's quadric sums, in this order: the planes of its faces, the planes
+  // upright on its seams, and the pull towards the point itself.
   void BuildQuadrics() {
-    // Face planes, weighted by area. Each position adds the planes of its faces in the
-    // order of the faces (its corner block still has them so), which sums the same terms
-    // in the same order as one pass over the faces would, on as many threads as there are.
     std::vector<Vec3> normal(in.faceCount);    // unit length, zero for faces without area
     std::vector<double> length(in.faceCount);  // of the cross product; zero for faces without area
-    auto cross = [&](const Face& face) {
-      const Vec3& a = point[face.at[0]];
-      return Cross(point[face.at[1]] - a, point[face.at[2]] - a);
-    };
+    MeasureFaces(normal, length);
+    AddFacePlanes(length);
+    AddSeamPlanes(FindSeams(normal), normal);
+    AddPointTerms(length);
+  }
+
+  Vec3 FaceCross(const Face& face) const {
+    const Vec3& a = point[face.at[0]];
+    return Cross(point[face.at[1]] - a, point[face.at[2]] - a);
+  }
+
+  void MeasureFaces(std::vector<Vec3>& normal, std::vector<double>& length) const {
     InSlicesWhenLarge(in.faceCount, [&](uint32_t begin, uint32_t end, uint32_t) {
       for (uint32_t f = begin; f < end; ++f) {
         if (Dead(faces[f])) continue;
-        const Vec3 n = cross(faces[f]);
+        const Vec3 n = FaceCross(faces[f]);
         const double len = std::sqrt(Dot(n, n));
         if (!(len > 0) || !std::isfinite(len)) continue;
         length[f] = len;
         normal[f] = Vec3(static_cast<float>(n.x / len), static_cast<float>(n.y / len), static_cast<float>(n.z / len));
       }
     });
-    double areaSum = 0;
-    uint32_t areaCount = 0;
-    for (const double len : length)
-      if (len > 0) areaSum += len * 0.5, ++areaCount;
-    const double lengthWeight = kLengthWeight * (areaCount ? areaSum / areaCount : 1.0);
+  }
+
+  // Face planes, weighted by area. Each position adds the planes of its faces in the
+  // order of the faces (its corner block still has them so), which sums the same terms
+  // in the same order as one pass over the faces would, on as many threads as there are.
+  void AddFacePlanes(const std::vector<double>& length) {
     InSlicesWhenLarge(static_cast<uint32_t>(positions.size()), [&](uint32_t begin, uint32_t end, uint32_t) {
       for (uint32_t p = begin; p < end; ++p) {
         const uint32_t* block = cornerPool.data() + positions[p].cornerBegin;
@@ -537,74 +455,94 @@ class Simplifier {
           const uint32_t f = FaceOf(block[i]);
           const double len = length[f];
           if (len == 0) continue;
-          const Vec3 n = cross(faces[f]);
+          const Vec3 n = FaceCross(faces[f]);
           const double nx = n.x / len, ny = n.y / len, nz = n.z / len;
           const Vec3& a = point[faces[f].at[0]];
           quadric[p].AddPlane(nx, ny, nz, -(nx * a.x + ny * a.y + nz * a.z), len * 0.5);
         }
       }
     });
+  }
 
-    // Seams: each face edge is looked at from the position it leaves, among that position's
-    // faces, which hold every face of the edge. A seam is a border, an edge between materials
-    // or between split vertices, or an edge of more than two faces.
-    struct Corner {
-      uint32_t corner, next, prev;    // the corner and the positions after and before it in its face
-      uint32_t here, atNext, atPrev;  // the face's vertices at the corner, at next and at prev
-      DWORD attribute;
-    };
-    struct Seam {
-      uint32_t a, b, face;
-    };
-    // Found on several threads, one list per slice of positions; added in order, since
-    // the sums of a quadric depend on the order of their terms.
-    const uint32_t positionCount = static_cast<uint32_t>(positions.size());
-    std::vector<std::vector<Seam>> seams(kMaxSlices);
-    InSlicesWhenLarge(positionCount, [&](uint32_t begin, uint32_t end, uint32_t slice) {
-      std::vector<Corner> around;
-      std::vector<Seam>& found = seams[slice];
-      for (uint32_t a = begin; a < end; ++a) {
-        around.clear();
-        ForEachCorner(a, [&](const Face& face, uint32_t k, uint32_t c) {
-          around.push_back({c, face.at[kNext[k]], face.at[kPrev[k]], face.vertex[k], face.vertex[kNext[k]],
-                            face.vertex[kPrev[k]], in.attributes[faceInput[FaceOf(c)]]});
-        });
-        // The other faces at each edge are found as a mask of the corners here, without
-        // branches, and only those are compared: few match, and which ones is a coin toss.
-        const uint32_t count = static_cast<uint32_t>(around.size());
-        for (uint32_t i = 0; i < count; ++i) {
-          const Corner& e = around[i];
-          const uint32_t f = FaceOf(e.corner), b = e.next;
-          uint32_t others = 0;
-          bool differs = false;
-          auto compare = [&](const Corner& o) {
-            const uint32_t gb = o.next == b ? o.atNext : o.atPrev;
-            ++others;
-            differs |= o.attribute != e.attribute || o.here != e.here || gb != e.atNext;
-          };
-          if (count <= 64) {
-            uint64_t sharing = 0;
-            for (uint32_t j = 0; j < count; ++j)
-              sharing |= (uint64_t{around[j].next == b} | uint64_t{around[j].prev == b}) << j;
-            sharing &= ~(uint64_t{1} << i);
-            for (; sharing != 0; sharing &= sharing - 1) compare(around[std::countr_zero(sharing)]);
-          } else {
-            for (uint32_t j = 0; j < count; ++j)
-              if (j != i && (around[j].next == b || around[j].prev == b)) compare(around[j]);
-          }
-          const Vec3& n = normal[f];
-          if ((others != 1 || differs) && (n.x != 0 || n.y != 0 || n.z != 0)) found.push_back({a, b, f});
-        }
-      }
+  // A corner of a face at the position whose seams are sought, as the search compares it.
+  struct SeamCorner {
+    uint32_t corner, next, prev;    // the corner and the positions after and before it in its face
+    uint32_t here, atNext, atPrev;  // the face's vertices at the corner, at next and at prev
+    DWORD attribute;
+  };
+  // The edge from position a to b of a face with area.
+  struct Seam {
+    uint32_t a, b, face;
+  };
+  using SeamLists = std::vector<std::vector<Seam>>;
+
+  // Seams: each face edge is looked at from the position it leaves, among that position's
+  // faces, which hold every face of the edge. Found on several threads, one list per
+  // slice of positions, to be added in order, since the sums of a quadric depend on the
+  // order of their terms.
+  SeamLists FindSeams(const std::vector<Vec3>& normal) {
+    SeamLists seams(kMaxSlices);
+    InSlicesWhenLarge(static_cast<uint32_t>(positions.size()), [&](uint32_t begin, uint32_t end, uint32_t slice) {
+      std::vector<SeamCorner> around;
+      for (uint32_t a = begin; a < end; ++a) SeamsLeaving(a, normal, around, seams[slice]);
     });
+    return seams;
+  }
+
+  // The seams among the edges that leave position a: a border, an edge between materials
+  // or between split vertices, or an edge of more than two faces. `around` is room.
+  void SeamsLeaving(uint32_t a, const std::vector<Vec3>& normal, std::vector<SeamCorner>& around,
+                    std::vector<Seam>& found) {
+    around.clear();
+    ForEachCorner(a, [&](const Face& face, uint32_t k, uint32_t c) {
+      around.push_back({c, face.at[kNext[k]], face.at[kPrev[k]], face.vertex[k], face.vertex[kNext[k]],
+                        face.vertex[kPrev[k]], in.attributes[faceInput[FaceOf(c)]]});
+    });
+    // The other faces at each edge are found as a mask of the corners here, without
+    // branches, and only those are compared: few match, and which ones is a coin toss.
+    const uint32_t count = static_cast<uint32_t>(around.size());
+    for (uint32_t i = 0; i < count; ++i) {
+      const SeamCorner& e = around[i];
+      const uint32_t f = FaceOf(e.corner), b = e.next;
+      uint32_t others = 0;
+      bool differs = false;
+      auto compare = [&](const SeamCorner& o) {
+        const uint32_t gb = o.next == b ? o.atNext : o.atPrev;
+        ++others;
+        differs |= o.attribute != e.attribute || o.here != e.here || gb != e.atNext;
+      };
+      if (count <= 64) {
+        uint64_t sharing = 0;
+        for (uint32_t j = 0; j < count; ++j)
+          sharing |= (uint64_t{around[j].next == b} | uint64_t{around[j].prev == b}) << j;
+        sharing &= ~(uint64_t{1} << i);
+        for (; sharing != 0; sharing &= sharing - 1) compare(around[std::countr_zero(sharing)]);
+      } else {
+        for (uint32_t j = 0; j < count; ++j)
+          if (j != i && (around[j].next == b || around[j].prev == b)) compare(around[j]);
+      }
+      const Vec3& n = normal[f];
+      if ((others != 1 || differs) && (n.x != 0 || n.y != 0 || n.z != 0)) found.push_back({a, b, f});
+    }
+  }
+
+  void AddSeamPlanes(const SeamLists& seams, const std::vector<Vec3>& normal) {
     for (const std::vector<Seam>& found : seams)
       for (const Seam& seam : found) {
         const Vec3& n = normal[seam.face];
         AddSeamPlane(seam.a, seam.b, n.x, n.y, n.z);
       }
+  }
 
-    // The pull towards the position itself breaks ties on flat ground in favour of short
-    // edges; vertex weights scale the whole error of moving a position.
+  // The pull towards the position itself, in proportion to the mean face area, breaks
+  // ties on flat ground in favour of short edges; vertex weights scale the whole error
+  // of moving a position.
+  void AddPointTerms(const std::vector<double>& length) {
+    double areaSum = 0;
+    uint32_t areaCount = 0;
+    for (const double len : length)
+      if (len > 0) areaSum += len * 0.5, ++areaCount;
+    const double lengthWeight = kLengthWeight * (areaCount ? areaSum / areaCount : 1.0);
     for (uint32_t p = 0; p < positions.size(); ++p) {
       quadric[p].AddPoint(point[p], lengthWeight);
       if (!in.vertexWeights) continue;
