@@ -139,7 +139,8 @@ const Expected kExpected[] = {
     {"wine-d3dxof-tests/empty_bin64.x", 0xaf63bd4c8601b7dfu, 0x0000000000000000u},
     {"wine-d3dxof-tests/empty_txt64.x", 0xaf63bd4c8601b7dfu, 0x0000000000000000u},
     {"wine-d3dxof-tests/empty_tzip64.x", 0xaf63bd4c8601b7dfu, 0x0000000000000000u},
-    {"wine-d3dxof-tests/mesh_complex_txt64.x", 0x8a886d1fcfcca925u, 0x31fdeb6b6c79366du},
+    // Its three faces run the same way along every edge they share, so none is adjacent to another.
+    {"wine-d3dxof-tests/mesh_complex_txt64.x", 0x33863a496d1afe8cu, 0x31fdeb6b6c79366du},
     {"wine-d3dxof-tests/object_header_txt64.x", 0xaf63bd4c8601b7dfu, 0x0000000000000000u},
     {"wine-d3dxof-tests/parse_error_no_newline.x", 0xaf63bd4c8601b7dfu, 0x0000000000000000u},
     {"wine-d3dxof-tests/string_with_separator_txt64.x", 0xaf63bd4c8601b7dfu, 0x0000000000000000u},

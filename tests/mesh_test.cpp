@@ -289,11 +289,11 @@ TEST(GenerateAdjacency, PairsTheFacesAroundEachEdge) {
        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}},
        {0, 1, 2, 0, 1, 3, 1, 0, 4},
        {2, none, none, none, none, none, 0, none, none}},
-      // Two faces of the same winding still pair when nothing else shares their edge.
+      // Two faces that run along their edge the same way see a border there.
       {"same winding",
        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}},
        {0, 1, 2, 0, 1, 3},
-       {1, none, none, 0, none, none}},
+       {none, none, none, none, none, none}},
       Fan(40),
   };
   for (const AdjacencyCase& c : cases) {
@@ -312,7 +312,7 @@ TEST(GenerateAdjacency, PairsTheFacesAroundEachEdge) {
 
 // Adjacency worked out the plain way, with ordered maps: vertices join the lowest
 // vertex at their position (-0 as +0), the faces around an edge pair in face order,
-// opposite windings first.
+// only across opposite windings.
 std::vector<DWORD> PlainAdjacency(const std::vector<Vec3>& positions, const std::vector<uint32_t>& indices) {
   std::map<std::array<uint32_t, 3>, uint32_t> lowest;
   std::vector<uint32_t> rep;
@@ -329,24 +329,23 @@ std::vector<DWORD> PlainAdjacency(const std::vector<Vec3>& positions, const std:
     if (from(slot) != to(slot)) around[std::minmax(from(slot), to(slot))].push_back(slot);
   std::vector<DWORD> out(indices.size(), 0xFFFFFFFFu);
   for (const auto& [edge, slots] : around)
-    for (int pass = 0; pass < 2; ++pass)
-      for (size_t i = 0; i < slots.size(); ++i)
-        for (size_t j = i + 1; j < slots.size() && out[slots[i]] == 0xFFFFFFFFu; ++j) {
-          const size_t a = slots[i], b = slots[j];
-          const bool opposite = (from(a) > to(a)) != (from(b) > to(b));
-          if ((pass == 0 && !opposite) || out[b] != 0xFFFFFFFFu || a / 3 == b / 3) continue;
-          out[a] = static_cast<DWORD>(b / 3);
-          out[b] = static_cast<DWORD>(a / 3);
-        }
+    for (size_t i = 0; i < slots.size(); ++i)
+      for (size_t j = i + 1; j < slots.size() && out[slots[i]] == 0xFFFFFFFFu; ++j) {
+        const size_t a = slots[i], b = slots[j];
+        const bool opposite = (from(a) > to(a)) != (from(b) > to(b));
+        if (!opposite || out[b] != 0xFFFFFFFFu || a / 3 == b / 3) continue;
+        out[a] = static_cast<DWORD>(b / 3);
+        out[b] = static_cast<DWORD>(a / 3);
+      }
   return out;
 }
 
 TEST(GenerateAdjacency, BigMeshMatchesThePlainWay) {
   // A 96 x 96 grid of quads in tiles of 8 x 8 with vertices of their own, so every
   // tile border is a seam joined by position; x = 0 runs along a tile border, as +0
-  // on one side and -0 on the other. Vertices and faces are shuffled, and a few fins
-  // (three faces on an edge, both windings) and degenerate faces are mixed in: enough
-  // faces for the work to be shared between threads.
+  // on one side and -0 on the other. Vertices and faces are shuffled, a few faces are
+  // flipped, and a few fins (three faces on an edge, both windings) and degenerate
+  // faces are mixed in: enough faces for the work to be shared between threads.
   constexpr uint32_t kTiles = 12, kTile = 8, kSide = kTiles * kTile;
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
@@ -367,6 +366,11 @@ TEST(GenerateAdjacency, BigMeshMatchesThePlainWay) {
         }
     }
   const size_t gridFaces = indices.size() / 3;
+  // Faces turned inside out: each sees a border on every edge, and so do the faces beside it.
+  for (int flip = 0; flip < 20; ++flip) {
+    const size_t face = next() % gridFaces;
+    std::swap(indices[face * 3 + 1], indices[face * 3 + 2]);
+  }
   for (int fin = 0; fin < 40; ++fin) {
     const size_t face = next() % gridFaces;
     const uint32_t a = indices[face * 3], b = indices[face * 3 + 1];
@@ -408,7 +412,7 @@ TEST(GenerateAdjacency, BigMeshMatchesThePlainWay) {
   const std::vector<DWORD> expected = PlainAdjacency(shuffled, indices);
   EXPECT_EQ(std::vector<DWORD>(a, a + indices.size()), expected);
   // The seams and the -0 border joined: only the grid's outer border stays open.
-  EXPECT_LE(std::count(expected.begin(), expected.end(), 0xFFFFFFFFu), 4 * kSide + 40 * 3 + 40 * 3);
+  EXPECT_LE(std::count(expected.begin(), expected.end(), 0xFFFFFFFFu), 4 * kSide + 20 * 6 + 40 * 3 + 40 * 3);
   adjacency->Release();
   mesh->Release();
 }

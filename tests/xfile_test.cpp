@@ -644,6 +644,75 @@ TEST(XFileMerge, MeshesWithoutMaterialsShareOneGreyDefault) {
   }
 }
 
+// The eight corners of the unit cube, corner v at (v & 1, v >> 1 & 1, v >> 2 & 1), and
+// its six sides as quads wound the same way seen from outside.
+const char kCubeCorners[] =
+    "8; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;, 1.0;1.0;0.0;, 0.0;0.0;1.0;, 1.0;0.0;1.0;, 0.0;1.0;1.0;, "
+    "1.0;1.0;1.0;;\n";
+const char kCubeSides[] = "4;0,2,3,1;, 4;4,5,7,6;, 4;0,1,5,4;, 4;2,6,7,3;, 4;0,4,6,2;, 4;1,3,7,5;";
+
+TEST(XFileLoad, FacesAreAdjacentOnlyAcrossAnEdgeTheyRunAlongOppositeWays) {
+  const DWORD none = 0xFFFFFFFFu;
+  struct Case {
+    const char* name;
+    std::string mesh;             // the vertices and faces of one mesh
+    std::vector<DWORD> expected;  // three per face; empty: each neighbour is checked below
+    size_t borders = 0;           // then: the edges without a neighbour, counted per face
+  };
+  const std::string square = "4; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;, 1.0;1.0;0.0;;\n";
+  // An edge 0-1 with fins out to these apexes, wound as given.
+  const std::string fin = "6; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;, 0.0;-1.0;0.0;, 0.0;0.0;1.0;, 0.0;0.0;-1.0;;\n";
+  const Case cases[] = {
+      {"a strip of two faces", square + "2; 3;0,1,2;, 3;2,1,3;;", {none, 1, none, 0, none, none}},
+      {"a flipped face beside another", square + "2; 3;0,1,2;, 3;1,2,3;;", {none, none, none, none, none, none}},
+      {"a closed cube", std::string(kCubeCorners) + "6; " + kCubeSides + ";", {}, 0},
+      {"a cube with one side turned inside out",
+       std::string(kCubeCorners) + "6; 4;0,1,3,2;, 4;4,5,7,6;, 4;0,1,5,4;, 4;2,6,7,3;, 4;0,4,6,2;, 4;1,3,7,5;;",
+       {},
+       8},
+      // Around one edge the first face pairs with the first after it that runs the other way.
+      {"three faces on an edge",
+       fin + "3; 3;0,1,2;, 3;0,1,3;, 3;1,0,4;;",
+       {2, none, none, none, none, none, 0, none, none}},
+      {"four faces on an edge, two each way",
+       fin + "4; 3;0,1,2;, 3;0,1,3;, 3;1,0,4;, 3;1,0,5;;",
+       {2, none, none, 3, none, none, 0, none, none, 1, none, none}},
+      {"three faces on an edge, all one way",
+       fin + "3; 3;0,1,2;, 3;0,1,3;, 3;0,1,4;;",
+       {none, none, none, none, none, none, none, none, none}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto loaded = LoadText("Mesh {\n" + c.mesh + "\n}\n");
+    ASSERT_TRUE(loaded->Ok()) << loaded->reason;
+    const DWORD faces = loaded->mesh->GetNumFaces();
+    ASSERT_EQ(loaded->adjacency->GetBufferSize(), size_t{faces} * 3 * sizeof(DWORD));
+    const auto* a = static_cast<const DWORD*>(loaded->adjacency->GetBufferPointer());
+    const std::vector<DWORD> adjacency(a, a + size_t{faces} * 3);
+    if (!c.expected.empty()) {
+      EXPECT_EQ(adjacency, c.expected);
+      continue;
+    }
+    // Each neighbour has the edge run the other way, and names this face back there.
+    size_t borders = 0;
+    for (DWORD f = 0; f < faces; ++f)
+      for (int k = 0; k < 3; ++k) {
+        const DWORD g = adjacency[f * 3 + k];
+        if (g == none) {
+          ++borders;
+          continue;
+        }
+        ASSERT_LT(g, faces);
+        const uint32_t from = loaded->Face(f)[k], to = loaded->Face(f)[(k + 1) % 3];
+        bool back = false;
+        for (int j = 0; j < 3; ++j)
+          back |= loaded->Face(g)[j] == to && loaded->Face(g)[(j + 1) % 3] == from && adjacency[g * 3 + j] == f;
+        EXPECT_TRUE(back) << "face " << f << " edge " << k;
+      }
+    EXPECT_EQ(borders, c.borders);
+  }
+}
+
 // Room for triangles is made first; polygons with more corners than that room holds
 // still come out whole, fanned from their first corner.
 TEST(XFileMerge, PolygonsPastTheRoomForTrianglesAreFanned) {

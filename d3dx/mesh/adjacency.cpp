@@ -23,31 +23,22 @@ using HalfEdge = uint64_t;
 uint32_t SlotOf(HalfEdge e) { return static_cast<uint32_t>(e); }
 uint32_t HighOf(HalfEdge e) { return static_cast<uint32_t>(e >> 32); }
 
-// Pairs the faces around one edge, given in slot order: faces of opposite winding
-// first (a consistent surface), then whatever is left. `reversed` tells a slot's winding.
+// Pairs the faces around one edge, given in slot order: each with the first after it
+// that runs along the edge the other way. Faces of the same winding on an edge are a
+// surface turned over there, not neighbours. `reversed` tells a half-edge's winding.
 template <typename Reversed>
 void PairAroundEdge(const HalfEdge* edges, size_t count, DWORD* out, Reversed&& reversed) {
-  if (count == 2) {
-    const uint32_t a = SlotOf(edges[0]), b = SlotOf(edges[1]);
-    if (a / 3 != b / 3) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t a = SlotOf(edges[i]);
+    if (out[a] != kNone) continue;
+    for (size_t j = i + 1; j < count; ++j) {
+      const uint32_t b = SlotOf(edges[j]);
+      if (reversed(edges[i]) == reversed(edges[j]) || out[b] != kNone || a / 3 == b / 3) continue;
       out[a] = b / 3;
       out[b] = a / 3;
+      break;
     }
-    return;
   }
-  for (int pass = 0; pass < 2; ++pass)
-    for (size_t i = 0; i < count; ++i) {
-      const uint32_t a = SlotOf(edges[i]);
-      if (out[a] != kNone) continue;
-      for (size_t j = i + 1; j < count; ++j) {
-        const uint32_t b = SlotOf(edges[j]);
-        const bool fits = pass == 1 || reversed(a) != reversed(b);
-        if (!fits || out[b] != kNone || a / 3 == b / 3) continue;
-        out[a] = b / 3;
-        out[b] = a / 3;
-        break;
-      }
-    }
 }
 
 // From this many faces on, the work is shared between threads.
@@ -83,8 +74,10 @@ void PairBucket(HalfEdge* begin, HalfEdge* end, DWORD* out, Reversed&& reversed)
   const size_t n = static_cast<size_t>(end - begin);
   if (n <= kShort) {
     uint8_t partner[kShort];
+    bool winding[kShort];
     bool crowded = false;
     for (size_t i = 0; i < n; ++i) {
+      winding[i] = reversed(begin[i]);
       size_t found = i, matches = 0;
       for (size_t j = 0; j < i; ++j) {
         const bool same = HighOf(begin[j]) == HighOf(begin[i]);
@@ -98,7 +91,8 @@ void PairBucket(HalfEdge* begin, HalfEdge* end, DWORD* out, Reversed&& reversed)
       DWORD spare[2];
       for (size_t i = 0; i < n; ++i) {
         const uint32_t a = SlotOf(begin[partner[i]]), b = SlotOf(begin[i]);
-        const bool pairs = a / 3 != b / 3;  // false too where i has no partner: then a == b
+        // False too where i has no partner: then a == b.
+        const bool pairs = (a / 3 != b / 3) & (winding[partner[i]] != winding[i]);
         *(pairs ? out + a : spare) = b / 3;
         *(pairs ? out + b : spare + 1) = a / 3;
       }
@@ -167,7 +161,8 @@ void AdjacencyInSlices(const ID3DXMesh& mesh, const FvfLayout& layout, uint32_t 
 
   auto edges = Unset<HalfEdge>(rangeStart[ranges]);
   auto starts = Unset<uint32_t>(size_t{vertexCount} + 2 * ranges);
-  auto reversed = [&](uint32_t slot) { return rep[indices[slot]] > rep[indices[NextCorner(slot)]]; };
+  // A half-edge runs the other way when it starts at its upper vertex.
+  auto reversed = [&](HalfEdge e) { return rep[indices[SlotOf(e)]] == HighOf(e); };
   ForEachSlice(ranges, [&](uint32_t r) {
     const uint32_t first = rangeOf.Begin(r), width = rangeOf.Begin(r + 1) - first;
     const uint32_t* const from = binned.get() + rangeStart[r];
