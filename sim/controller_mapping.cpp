@@ -24,12 +24,10 @@ ControllerCommands MapController(ControllerInput* input) {
                     InRange(state.throttle, -1.0f, 1.0f),
                 "controller axes within their travel");
   if (state.kind != input->heldKind) {
-    // What the device before held is not this one's; a new press is counted from now.
-    const ControllerKind kind = state.kind;
     const ControllerState now = state;
     *input = ControllerInput{};
     input->state = now;
-    input->heldKind = kind;
+    input->heldKind = now.kind;
   }
 
   ControllerCommands out;
@@ -42,7 +40,7 @@ ControllerCommands MapController(ControllerInput* input) {
   const uint32_t pressed = state.buttons & ~input->heldButtons;
   const uint8_t hatPressed = static_cast<uint8_t>(state.hat & ~input->heldHat);
   if (state.kind == ControllerKind::kPad) {
-    out.throttleStep = kControllerThrottleStep * (PastDeadZone(state.rightTrigger) - PastDeadZone(state.leftTrigger));
+    out.throttle = PastDeadZone(state.rightTrigger) - PastDeadZone(state.leftTrigger);
     out.fire = (state.buttons & kPadA) != 0;
     out.nextTarget = (pressed & kPadB) != 0;
     out.togglePilots = (pressed & kPadStart) != 0;
@@ -62,7 +60,7 @@ ControllerCommands MapController(ControllerInput* input) {
       if (std::fabs(state.throttle - input->throttleRest) > kThrottleAxisMoved) input->throttleEngaged = true;
       if (input->throttleEngaged) {
         out.setsSpeed = true;
-        out.speed = kThrottleAxisTopSpeed * (1.0f - state.throttle) * 0.5f;
+        out.speed = (1.0f - state.throttle) * 0.5f;
       }
     }
   }

@@ -5,17 +5,15 @@
 #include "platform/game_controller.h"
 #include "world/game_state.h"
 
-constexpr float kControllerDeadZone = 0.15f;       // of a stick's or a trigger's travel
-constexpr float kThrottleAxisMoved = 0.04f;        // 2% of the throttle's travel
-constexpr float kControllerThrottleStep = 200.0f;  // per frame at a full pull, as Tab's
-constexpr float kThrottleAxisTopSpeed = 4000.0f;
+constexpr float kControllerDeadZone = 0.15f;  // of a stick's or a trigger's travel
+constexpr float kThrottleAxisMoved = 0.04f;   // 2% of the throttle's travel
 
 struct ControllerCommands {
   float pitch = 0.0f;         // -1..1 of the keys' pitch rate; 1 is W's, nose down
   float roll = 0.0f;          // -1..1 of the keys' roll rate; 1 is A's, right side rising
-  float throttleStep = 0.0f;  // speed change this frame, -200..200 (a pad's triggers)
+  float throttle = 0.0f;      // -1..1 of the throttle keys' step this frame (a pad's triggers); 1 is Tab's
   bool setsSpeed = false;     // a joystick's throttle axis that has moved sets the speed
-  float speed = 0.0f;         // 0 pulled back .. 4000 pushed forward
+  float speed = 0.0f;         // to this share of the top speed: 0 pulled back .. 1 pushed forward
   bool fire = false;          // while held, under the guns' own volley rule
   bool nextTarget = false;    // once per press
   bool togglePilots = false;  // once per press
@@ -27,5 +25,6 @@ struct ControllerCommands {
 float PastDeadZone(float deflection);
 
 // Reads input->state and updates what input keeps of it for the next frame. A
-// device that changed or went away starts afresh: nothing it held acts again.
+// device that changed or went away starts afresh: a button held on the new one is a
+// new press, and its throttle acts only once it has moved.
 ControllerCommands MapController(ControllerInput* input);

@@ -58,13 +58,13 @@ void HandlePlayerKeys(float dt) {
     player->speed += kThrottleStep;
     if (player->speed > kTopSpeed) player->speed = kTopSpeed;
   }
-  if (controller.throttleStep != 0.0f) {
-    const float keys = kThrottleStep * KeyDirection(DIK_TAB, DIK_LSHIFT);
-    const float step = std::clamp(keys + controller.throttleStep, -kThrottleStep, kThrottleStep);
+  if (controller.throttle != 0.0f) {
+    const float keys = KeyDirection(DIK_TAB, DIK_LSHIFT);
+    const float step = std::clamp(keys + controller.throttle, -1.0f, 1.0f) * kThrottleStep;
     player->speed = std::clamp(speedBefore + step, 0.0f, kTopSpeed);
   }
   // A throttle axis wins over the keys while it stays where it was put.
-  if (controller.setsSpeed) player->speed = controller.speed;
+  if (controller.setsSpeed) player->speed = controller.speed * kTopSpeed;
 
   const float turn = Frame.TurnRate * dt;
   // Rolls go at twice the pitch rate; there is no yaw key.

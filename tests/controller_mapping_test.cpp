@@ -29,11 +29,11 @@ struct FrameCase {
   ControllerCommands expected;
 };
 
-ControllerCommands Commands(float pitch, float roll, float throttleStep = 0.0f) {
+ControllerCommands Commands(float pitch, float roll, float throttle = 0.0f) {
   ControllerCommands c;
   c.pitch = pitch;
   c.roll = roll;
-  c.throttleStep = throttleStep;
+  c.throttle = throttle;
   return c;
 }
 
@@ -45,7 +45,7 @@ FrameCase Case(const char* name, ControllerState state, void (*set)(ControllerSt
 void ExpectCommands(const ControllerCommands& got, const ControllerCommands& expected) {
   EXPECT_FLOAT_EQ(got.pitch, expected.pitch);
   EXPECT_FLOAT_EQ(got.roll, expected.roll);
-  EXPECT_FLOAT_EQ(got.throttleStep, expected.throttleStep);
+  EXPECT_FLOAT_EQ(got.throttle, expected.throttle);
   EXPECT_EQ(got.setsSpeed, expected.setsSpeed);
   EXPECT_FLOAT_EQ(got.speed, expected.speed);
   EXPECT_EQ(got.fire, expected.fire);
@@ -102,10 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
             Commands(0, -0.5f)),
         Case(
             "GamepadRightTriggerIsTabsStep", Pad(), [](ControllerState& s) { s.rightTrigger = 1.0f; },
-            Commands(0, 0, 200)),
+            Commands(0, 0, 1)),
         Case(
             "GamepadLeftTriggerHalfPastIsHalfShiftsStep", Pad(), [](ControllerState& s) { s.leftTrigger = kHalfPast; },
-            Commands(0, 0, -100)),
+            Commands(0, 0, -0.5f)),
         Case(
             "GamepadBothTriggersCancel", Pad(),
             [](ControllerState& s) {
@@ -259,23 +259,23 @@ INSTANTIATE_TEST_SUITE_P(Controller, ThrottleAxis,
                                                       {true, true, 0.33f, false, 0}}},
                                          ThrottleRun{"JoystickThrottleMovedWinsWhileItStays",
                                                      {{true, true, 0.3f, false, 0},
-                                                      {true, true, 0.0f, true, 2000},
-                                                      {true, true, 0.0f, true, 2000},
-                                                      {true, true, 0.0f, true, 2000}}},
+                                                      {true, true, 0.0f, true, 0.5f},
+                                                      {true, true, 0.0f, true, 0.5f},
+                                                      {true, true, 0.0f, true, 0.5f}}},
                                          ThrottleRun{"JoystickThrottleAcrossItsTravel",
                                                      {{true, true, 1.0f, false, 0},
-                                                      {true, true, 0.5f, true, 1000},
-                                                      {true, true, -1.0f, true, 4000},
+                                                      {true, true, 0.5f, true, 0.25f},
+                                                      {true, true, -1.0f, true, 1},
                                                       {true, true, 1.0f, true, 0}}},
                                          ThrottleRun{"JoystickWithoutAThrottleAxis",
                                                      {{true, false, 0.0f, false, 0}, {true, false, -1.0f, false, 0}}},
                                          // Gone and back: the axis has to move again before it sets the speed.
                                          ThrottleRun{"JoystickThrottleGoneAndBack",
                                                      {{true, true, 1.0f, false, 0},
-                                                      {true, true, -1.0f, true, 4000},
+                                                      {true, true, -1.0f, true, 1},
                                                       {false, false, 0.0f, false, 0},
                                                       {true, true, -1.0f, false, 0},
-                                                      {true, true, 0.0f, true, 2000}}}),
+                                                      {true, true, 0.0f, true, 0.5f}}}),
                          [](const testing::TestParamInfo<ThrottleRun>& info) { return info.param.name; });
 
 TEST(PastDeadZone, IsZeroInsideAndScalesTheRestToTheFullTravel) {

@@ -7,6 +7,12 @@
 #include "render/graphics.h"
 #include "tests/support/test_window.h"
 
+// The window, once OpenBenchWindow has made it.
+inline HWND& BenchWindow() {
+  static HWND window = nullptr;
+  return window;
+}
+
 // True once the window and the device exist; tried only once.
 inline bool OpenBenchWindow() {
   static const bool open = [] {
@@ -18,6 +24,7 @@ inline bool OpenBenchWindow() {
     HWND window = windows->Create(WS_OVERLAPPEDWINDOW, 10, 50, 640, 480);
     if (window == nullptr || CreateGraphics(window, 0) != 1) return false;
     ShowWindow(window, SW_SHOWDEFAULT);
+    BenchWindow() = window;
     return true;
   }();
   return open;
