@@ -42,8 +42,7 @@ find_stopped_ships start 20 moving
 # steering for good (held keys of K would flip them in every frame).
 play go-pilots
 sleep 1.5 # bolts in flight expire after a second
-pilots_off() { shot pilots.a && sleep 1 && shot pilots && [ "$(scene_changes pilots.a pilots)" -eq 0 ]; }
-wait_until "after Start the fleet still steers" pilots_off
+wait_until "after Start the fleet still steers" pilots_off pilots
 
 # --- B: the target id line changes.
 shot before_b
@@ -52,7 +51,6 @@ play go-target
 wait_until "B did not change the target id line" target_changed
 
 # --- The left stick pushed forward lowers the nose: the scene rises.
-view_changed() { shot "$2" && [ "$(scene_changes "$1" "$2")" -gt 0 ]; }
 wait_scene_stands pitch_base
 play go-pitch
 wait_until "the stick pushed forward did not change the view" view_changed pitch_base pitch_moving

@@ -42,11 +42,9 @@ find_stopped_ships start 20 moving
 # --- Button 3, held for a second, switches the pilots off once.
 play go-pilots
 sleep 1.5 # bolts in flight expire after a second
-pilots_off() { shot pilots.a && sleep 1 && shot pilots && [ "$(scene_changes pilots.a pilots)" -eq 0 ]; }
-wait_until "after button 3 the fleet still steers" pilots_off
+wait_until "after button 3 the fleet still steers" pilots_off pilots
 
 # --- The stick pushed left rolls the right side up: the scene turns clockwise.
-view_changed() { shot "$2" && [ "$(scene_changes "$1" "$2")" -gt 0 ]; }
 wait_scene_stands roll_base
 play go-roll
 wait_until "the stick pushed left did not change the view" view_changed roll_base roll_moving

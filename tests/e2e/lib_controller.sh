@@ -12,6 +12,14 @@ controller_script() {
 # Lets the part of the script that waits for NAME play.
 play() { : >"$WORKDIR/$1"; }
 
+# With the fleet stopped, true when shot NAME a second after another shows a scene
+# that stands: the pilots no longer steer (wait a second first, for the bolts in
+# flight to expire).
+pilots_off() { shot "$1.a" && sleep 1 && shot "$1" && [ "$(scene_changes "$1.a" "$1")" -eq 0 ]; }
+
+# True when shot B, taken now, shows a scene other than shot A's.
+view_changed() { shot "$2" && [ "$(scene_changes "$1" "$2")" -gt 0 ]; }
+
 # The ships of shot NAME as a mask in crops/NAME.mask.png: lit pixels that are not
 # the green target indicator, the HUD column blanked, widened a little so that
 # pictures a pixel apart still meet.
