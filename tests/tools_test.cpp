@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/self_copying_mszip.h"
 #include "support/test_support.h"
 
 namespace {
@@ -109,5 +110,22 @@ TEST_P(ToolCommandLine, HelpsRefusesOrRuns) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, ToolCommandLine, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.name); });
+
+// A compressed file that would unpack past 256 MiB, 1.8 MB of blocks that copy the block
+// before, is refused as it is read.
+TEST(XinfoModel, AFileUnpackingPastTheCapDoesNotLoad) {
+  const fs::path program = fs::path(DROVIK_BINARY_DIR) / "drovik-xinfo";
+  ASSERT_TRUE(fs::exists(program)) << program << " is not built";
+  ScratchDir dir("xinfo-past-the-cap");
+  dir.Write("big.x", "xof 0303tzip0032" + SelfCopyingMsZip(8193));
+  const std::string command =
+      "cd \"" + dir.path().string() + "\" && \"" + program.string() + "\" big.x >stdout 2>stderr";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << command;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string out = ReadText(dir / "stdout");
+  EXPECT_NE(out.find("big.x: does not load: compressed file states an unpacked size over 256 MiB"), std::string::npos)
+      << out;
+}
 
 }  // namespace

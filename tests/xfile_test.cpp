@@ -20,6 +20,7 @@
 #include "d3dx/xfile/parser.h"
 #include "platform/d3dx_mesh.h"
 #include "support/allocation_counter.h"
+#include "support/self_copying_mszip.h"
 #include "support/test_support.h"
 
 namespace {
@@ -1421,66 +1422,16 @@ TEST(MsZip, UnpacksEveryKindOfDeflateBlockAndRefusesBrokenOnes) {
   }
 }
 
-// Deflate's bits, first bit lowest; Huffman codes go highest bit first.
-struct DeflateBits {
-  std::vector<uint8_t> bytes;
-  uint32_t used = 0;  // bits of the last byte
-
-  void Put(uint32_t value, uint32_t n) {
-    for (uint32_t b = 0; b < n; ++b) {
-      if (used % 8 == 0) bytes.push_back(0), used = 0;
-      bytes.back() |= static_cast<uint8_t>(((value >> b) & 1) << used++);
-    }
-  }
-  void PutCode(uint32_t code, uint32_t n) {
-    for (uint32_t b = n; b-- > 0;) Put(code >> b, 1);
-  }
-};
-
-// `blocks` MSZip blocks of the letter a, each but the first nothing but copies of
-// the byte before, which starts in the block before: every byte of a later block comes
-// from its history. 13 bits give 258 bytes, so 1.8 MB states past 256 MiB.
-std::string SelfCopyingMsZip(size_t blocks, uint64_t statedUnpacked, uint64_t* unpacked) {
-  std::string packed(4, '\0');
-  *unpacked = 0;
-  for (size_t i = 0; i < blocks; ++i) {
-    DeflateBits bits;
-    bits.Put(1, 1);  // the last deflate block of this MSZip block
-    bits.Put(1, 2);  // fixed codes
-    uint32_t size = 0;
-    if (i == 0) bits.PutCode(0x30 + 'a', 8), ++size;
-    for (int k = 0; k < 127; ++k, size += 258) {
-      bits.PutCode(0xC0 + 285 - 280, 8);  // length 258
-      bits.PutCode(0, 5);                 // distance 1
-    }
-    bits.PutCode(0, 7);  // end of block
-    const size_t field = bits.bytes.size() + 2;
-    packed += {static_cast<char>(size),
-               static_cast<char>(size >> 8),
-               static_cast<char>(field),
-               static_cast<char>(field >> 8),
-               'C',
-               'K'};
-    packed.append(bits.bytes.begin(), bits.bytes.end());
-    *unpacked += size;
-  }
-  const uint64_t stated = statedUnpacked + 16;
-  for (int k = 0; k < 4; ++k) packed[k] = static_cast<char>(stated >> (8 * k));
-  return packed;
-}
-
 TEST(MsZip, BlocksCopyingTheBlockBeforeUnpackOnAnyNumberOfThreads) {
-  uint64_t unpacked = 0;
-  SelfCopyingMsZip(64, 0, &unpacked);
-  const std::string packed = SelfCopyingMsZip(64, unpacked, &unpacked);
+  const std::string packed = SelfCopyingMsZip(64);
   for (const uint32_t threads : {1u, 2u, 8u}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     SetSliceThreads(threads);
     UnpackedBytes out;
     std::string reason;
     ASSERT_TRUE(InflateMsZip(reinterpret_cast<const uint8_t*>(packed.data()), packed.size(), &out, &reason)) << reason;
-    ASSERT_EQ(out.size(), unpacked);
-    EXPECT_EQ(std::count(out.begin(), out.end(), 'a'), static_cast<std::ptrdiff_t>(unpacked));
+    ASSERT_EQ(out.size(), SelfCopyingBytes(64));
+    EXPECT_EQ(std::count(out.begin(), out.end(), 'a'), static_cast<std::ptrdiff_t>(out.size()));
   }
   SetSliceThreads(0);
 }
@@ -1488,16 +1439,14 @@ TEST(MsZip, BlocksCopyingTheBlockBeforeUnpackOnAnyNumberOfThreads) {
 // The file that copies the block before, stating its true size past 256 MiB, and the
 // same blocks under a smaller stated size: both fail before anything is unpacked.
 TEST(MsZip, BlocksPastTheCapOrTheStatedSizeFailTheLoad) {
-  uint64_t unpacked = 0;
-  SelfCopyingMsZip(8193, 0, &unpacked);
-  ASSERT_GT(unpacked, uint64_t{256} << 20);
+  ASSERT_GT(SelfCopyingBytes(8193), uint64_t{256} << 20);
   struct Case {
-    uint64_t stated;
+    uint64_t stated;  // 0: the true size
     const char* reason;
   };
-  for (const Case& c : {Case{unpacked, "over 256 MiB"}, Case{uint64_t{1} << 20, "past the stated size"}}) {
+  for (const Case& c : {Case{0, "over 256 MiB"}, Case{uint64_t{1} << 20, "past the stated size"}}) {
     SCOPED_TRACE(c.reason);
-    auto loaded = LoadBytes("xof 0303tzip0032" + SelfCopyingMsZip(8193, c.stated, &unpacked));
+    auto loaded = LoadBytes("xof 0303tzip0032" + SelfCopyingMsZip(8193, c.stated));
     EXPECT_TRUE(FAILED(loaded->result));
     EXPECT_EQ(loaded->mesh, nullptr);
     EXPECT_NE(loaded->reason.find(c.reason), std::string::npos) << loaded->reason;
