@@ -1,6 +1,7 @@
 #include "app/config.h"
 
 #include <cstring>
+#include <limits>
 
 #include "platform/game_folders.h"
 
@@ -26,6 +27,32 @@ void ReadModelName(std::FILE* in) {
   std::fscanf(in, " ");
 }
 
+// "ShipCount" and a whole number, read as glibc's scanf reads "%lld": blanks, an
+// optional sign, then the digits, a value past the type's range held at its end. Read
+// digit by digit, as C libraries differ on that range (musl's wraps around).
+bool ReadShipCount(std::FILE* in, long long* ships) {
+  int matched = -1;
+  std::fscanf(in, "ShipCount %n", &matched);
+  if (matched < 0) return false;
+  int c = std::fgetc(in);
+  const bool negative = c == '-';
+  if (c == '-' || c == '+') c = std::fgetc(in);
+  if (c < '0' || c > '9') {
+    if (c != EOF) std::ungetc(c, in);
+    return false;
+  }
+  constexpr long long kMost = std::numeric_limits<long long>::max();
+  long long value = 0;
+  for (; c >= '0' && c <= '9'; c = std::fgetc(in)) {
+    const int digit = c - '0';
+    value = value > (kMost - digit) / 10 ? kMost : value * 10 + digit;
+  }
+  if (c != EOF) std::ungetc(c, in);
+  *ships = negative ? -value : value;
+  std::fscanf(in, " ");
+  return true;
+}
+
 }  // namespace
 
 // Each format resumes exactly where the previous one stopped, matched or not;
@@ -37,7 +64,7 @@ void LoadConfigFromStream(std::FILE* in) {
   // Read wider than the setting, so that a number past 32 bits is cut to the maximum
   // rather than wrapped. Fewer than one fleet ship leaves nothing to target: keep the default.
   long long ships = 0;
-  if (std::fscanf(in, "ShipCount %lld\n", &ships) == 1 && ships >= 1)
+  if (ReadShipCount(in, &ships) && ships >= 1)
     Settings.ShipCount = static_cast<int32_t>(ships < kMaxShipCount ? ships : kMaxShipCount);
 
   ReadModelName(in);

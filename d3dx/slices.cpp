@@ -134,6 +134,7 @@ uint32_t ParseThreadCount(const char* text) {
 }
 
 uint32_t SliceThreads() {
+  if (!kSlicesOnThreads) return 1;
   const uint32_t set = threads_for_tests.load(std::memory_order_relaxed);
   return set != 0 ? set : ThreadsFromSetting();
 }

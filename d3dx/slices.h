@@ -14,6 +14,15 @@
 
 constexpr uint32_t kMaxSlices = 32;
 
+// Whether kept threads take slices at all. A build without them (DROVIK_NO_THREADS:
+// the web's, whose threads would need cross-origin isolation headers from the
+// server) runs every slice on the calling thread, whatever the count set.
+#if defined(DROVIK_NO_THREADS)
+constexpr bool kSlicesOnThreads = false;
+#else
+constexpr bool kSlicesOnThreads = true;
+#endif
+
 // How many slices InSlices cuts `count` items into: one per 2048 items, at most
 // kMaxSlices. More slices than threads, so that a thread that starts late or is
 // held up by other work leaves its share to the others.

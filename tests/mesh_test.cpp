@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "d3dx/mesh/atan2_float.h"
 #include "d3dx/mesh/fvf_layout.h"
 #include "platform/d3dx_mesh.h"
 
@@ -89,6 +90,29 @@ TEST(ComputeNormals, WeighsFaceNormalsByCornerAngle) {
   ExpectNear(ReadAt(mesh, 3, at), {-1, 0, 0});
   ExpectNear(ReadAt(mesh, 5, at), {0, 0, 0});  // on no face
   mesh->Release();
+}
+
+// The corner angles of the normals round as glibc's atan2f rounds them, on every C
+// library: the first six are angles that musl rounds to the neighbouring float, the
+// rest glibc's cut-offs and quadrants.
+TEST(ComputeNormals, CornerAnglesRoundAsGlibcRoundsThem) {
+  struct Case {
+    float y, x, angle;
+  };
+  const Case cases[] = {
+      {0x1.afe1ep+0f, 0x1.1f1394p+2f, 0x1.705f3p-2f},
+      {0x1.751576p+2f, 0x1.aef03cp+0f, 0x1.4a2834p+0f},
+      {0x1.16e582p+3f, 0x1.e649d8p+0f, 0x1.5b2ff2p+0f},
+      {0x1.7f0fdep+0f, 0x1.2051fp+2f, 0x1.4861bp-2f},
+      {0x1.0bed12p+3f, 0x1.9e352cp+1f, 0x1.33b566p+0f},
+      {0x1.7b2f84p+2f, 0x1.2fc97p+1f, 0x1.309632p+0f},
+      {-0x1p+0f, 0x1p-140f, -0x1.921fb6p+0f},
+      {0x1p+30f, 0x1p+0f, 0x1.921fb6p+0f},
+      {0x1p+0f, -0x1p+30f, 0x1.921fb6p+1f},
+      {0x1p+0f, 0.0f, 0x1.921fb6p+0f},
+      {-0.0f, -0x1p+0f, -0x1.921fb6p+1f},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Atan2Float(c.y, c.x), c.angle) << c.y << ", " << c.x;
 }
 
 TEST(ComputeNormals, ChangesTheRevisionSoTheDeviceUploadsAgain) {

@@ -52,6 +52,7 @@ TEST(Slices, NoMoreThreadsTakePartThanTheCountSet) {
   SetSliceThreads(0);
 }
 
+#if defined(__linux__)  // the Linux platform's count; the web's is one thread
 TEST(Slices, UsableProcessorsFollowTheAffinityMask) {
   cpu_set_t before;
   ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
@@ -69,5 +70,6 @@ TEST(Slices, UsableProcessorsFollowTheAffinityMask) {
   EXPECT_GE(UsableProcessors(), 1u);
   EXPECT_LE(UsableProcessors(), static_cast<uint32_t>(CPU_COUNT(&before)));
 }
+#endif
 
 }  // namespace

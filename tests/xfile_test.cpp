@@ -15,6 +15,7 @@
 
 #include "d3dx/mesh/fvf_layout.h"
 #include "d3dx/slices.h"
+#include "d3dx/xfile/float_chars.h"
 #include "d3dx/xfile/load.h"
 #include "d3dx/xfile/mszip.h"
 #include "d3dx/xfile/parser.h"
@@ -1036,7 +1037,7 @@ TEST(FormatVectors, TextDecimalsReadAsFromCharsReadsThem) {
   for (size_t i = 0; i < numbers.size(); ++i) {
     float expected = 0;
     const bool plus = numbers[i][0] == '+';  // which from_chars does not take
-    std::from_chars(numbers[i].data() + plus, numbers[i].data() + numbers[i].size(), expected);
+    RealFromChars(numbers[i].data() + plus, numbers[i].data() + numbers[i].size(), expected);
     const float got = static_cast<float>(values[i + 1]);
     uint32_t a, b;
     std::memcpy(&a, &got, 4);

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <memory_resource>
 #include <utility>
 
+#include "d3dx/arena.h"
 #include "d3dx/mesh/position_heap.h"
 #include "d3dx/mesh/weld.h"
 #include "d3dx/slices.h"
@@ -827,25 +827,25 @@ class Simplifier {
 
   const CollapseInput& in;
   CollapseOrder* out;
-  std::pmr::monotonic_buffer_resource workspace;  // the arrays below but the short lists
+  arena::monotonic_buffer_resource workspace;  // the arrays below but the short lists
 
-  std::pmr::vector<Position> positions{&workspace};
-  std::pmr::vector<Vec3> point{&workspace};       // per position, in the unit cube
-  std::pmr::vector<Quadric> quadric{&workspace};  // per position
-  std::pmr::vector<uint32_t> vertexPos{&workspace},
-      ownNumber{&workspace};                          // per vertex of the caller: its position, our number
-  std::pmr::vector<uint32_t> vertexOf{&workspace};    // per vertex of ours: the caller's number
-  std::pmr::vector<uint32_t> wedgeStart{&workspace};  // per position: its first vertex; one more at the end
-  std::pmr::vector<uint32_t> removed{&workspace}, target{&workspace};  // in our numbers
-  std::pmr::vector<Face> faces{&workspace};
-  std::pmr::vector<uint32_t> cornerPool{&workspace};  // the corner blocks of all positions
+  arena::vector<Position> positions{&workspace};
+  arena::vector<Vec3> point{&workspace};       // per position, in the unit cube
+  arena::vector<Quadric> quadric{&workspace};  // per position
+  arena::vector<uint32_t> vertexPos{&workspace},
+      ownNumber{&workspace};                       // per vertex of the caller: its position, our number
+  arena::vector<uint32_t> vertexOf{&workspace};    // per vertex of ours: the caller's number
+  arena::vector<uint32_t> wedgeStart{&workspace};  // per position: its first vertex; one more at the end
+  arena::vector<uint32_t> removed{&workspace}, target{&workspace};  // in our numbers
+  arena::vector<Face> faces{&workspace};
+  arena::vector<uint32_t> cornerPool{&workspace};  // the corner blocks of all positions
   uint32_t freeBlocks[32];
-  std::pmr::vector<uint32_t> faceInput{&workspace};  // per face: its index in the input
+  arena::vector<uint32_t> faceInput{&workspace};  // per face: its index in the input
   PositionHeap heap{&workspace};
 
   uint32_t upcoming = kNone;  // the likely next top, or kNone
   uint32_t stampNow = 0;
-  std::pmr::vector<uint32_t> probe{&workspace}, probeStamp{&workspace};  // per vertex: the vertex at q it would follow
+  arena::vector<uint32_t> probe{&workspace}, probeStamp{&workspace};  // per vertex: the vertex at q it would follow
   uint32_t probeNow = 0;
   std::vector<std::pair<double, uint32_t>> candidates;
   std::vector<uint32_t> neighbours, orphans, pool;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "d3dx/mesh/atan2_float.h"
 #include "d3dx/mesh/fvf_layout.h"
 #include "platform/d3dx_mesh.h"
 
@@ -22,7 +23,7 @@ float Length(const Vec3& v) { return D3DXVec3Length(&v); }
 float CornerAngle(const Vec3& a, const Vec3& b, const Vec3& c) {
   const Vec3 u = b - a, w = c - a;
   const Vec3 cr = Cross(u, w);
-  return std::atan2(Length(cr), D3DXVec3Dot(&u, &w));
+  return Atan2Float(Length(cr), D3DXVec3Dot(&u, &w));
 }
 
 }  // namespace

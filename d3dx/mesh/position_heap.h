@@ -3,9 +3,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory_resource>
 #include <vector>
 
+#include "d3dx/arena.h"
 #include "platform/contract.h"
 
 // A min-heap of positions by (tier, cost) that can move an entry as its key changes.
@@ -14,7 +14,7 @@ class PositionHeap {
  public:
   static constexpr uint32_t kNone = 0xFFFFFFFFu;  // no slot, or no position
 
-  explicit PositionHeap(std::pmr::memory_resource* memory) : heap(memory), slot(memory) {}
+  explicit PositionHeap(arena::memory_resource* memory) : heap(memory), slot(memory) {}
   void Reset(size_t positions) {
     slot.assign(positions, kNone);
     heap.clear();
@@ -102,6 +102,6 @@ class PositionHeap {
     Place(i, e);
   }
 
-  std::pmr::vector<Entry> heap;  // four children per node
-  std::pmr::vector<uint32_t> slot;
+  arena::vector<Entry> heap;  // four children per node
+  arena::vector<uint32_t> slot;
 };

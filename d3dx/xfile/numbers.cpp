@@ -1,6 +1,7 @@
 #include "d3dx/xfile/numbers.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/little_endian.h"
 
@@ -63,7 +64,11 @@ void XNumbers::AddList(const uint8_t* at, size_t count, XNumberKind kind) {
 void XNumbers::Reserve(size_t more) {
   if (static_cast<size_t>(blockEnd - nextWord) >= more) return;
   lastBlockWords = std::max({more, 2 * lastBlockWords, size_t{16}});
+#if defined(__cpp_lib_smart_ptr_for_overwrite)
   blocks.push_back(std::make_unique_for_overwrite<uint32_t[]>(lastBlockWords));
+#else
+  blocks.push_back(std::unique_ptr<uint32_t[]>(new uint32_t[lastBlockWords]));  // the same, left uninitialised
+#endif
   nextWord = blocks.back().get();
   blockEnd = nextWord + lastBlockWords;
   wordRunOpen = false;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "d3dx/xfile/float_chars.h"
 #include "d3dx/xfile/mszip.h"
 #include "platform/little_endian.h"
 
@@ -103,10 +104,10 @@ inline bool ConvertTextNumber(XPrimitive type, std::string_view text, double* va
   std::from_chars_result result{};
   if (type == XPrimitive::kFloat) {
     float v = 0;
-    result = std::from_chars(begin, end, v);
+    result = RealFromChars(begin, end, v);
     *value = v;
   } else if (type == XPrimitive::kDouble) {
-    result = std::from_chars(begin, end, *value);
+    result = RealFromChars(begin, end, *value);
   } else {
     int64_t v = 0;
     result = std::from_chars(begin, end, v);

@@ -23,3 +23,10 @@ BOOL DeleteObject(HFONT font) {
   delete font;
   return TRUE;
 }
+
+HRESULT D3DXCreateFont(IDirect3DDevice8* device, HFONT font, ID3DXFont** out) {
+  if (out == nullptr) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (device == nullptr || font == nullptr) return D3DERR_INVALIDCALL;
+  return device->CreateFontFromDescription(*font, out);
+}

@@ -186,10 +186,3 @@ bool BuildGlyphAtlas(const FontDescription& description, GlyphAtlas* atlas) {
   FT_Done_FreeType(library);
   return ok;
 }
-
-HRESULT D3DXCreateFont(IDirect3DDevice8* device, HFONT font, ID3DXFont** out) {
-  if (out == nullptr) return D3DERR_INVALIDCALL;
-  *out = nullptr;
-  if (device == nullptr || font == nullptr) return D3DERR_INVALIDCALL;
-  return device->CreateFontFromDescription(*font, out);
-}

@@ -7,7 +7,6 @@
 #include "platform/d3dx_mesh.h"
 #include "platform/device_readback.h"
 #include "platform/gl/shader.h"
-#include "platform/sdl/window_impl.h"
 
 namespace {
 
@@ -29,8 +28,7 @@ constexpr size_t kInstanceFloats = 16 + 9;
 // directional light shading each vertex, texture stage 0 and the alpha test.
 // Matrices arrive untransposed in the row-vector convention, so M * v here is
 // v x M there.
-constexpr const char* kVertexShader = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+constexpr const char* kVertexShader = DROVIK_GLSL_HEADER R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColour;
 layout(location = 3) in vec2 aTexCoord;
@@ -58,7 +56,7 @@ void main() {
   gl_Position = clip;
   vTexCoord = aTexCoord;
   if (uLighting) {
-    vec4 diffuse = uVertexColour ? aColour : uMaterialDiffuse;
+    vec4 diffuse = uVertexColour ? BGRA(aColour) : uMaterialDiffuse;
     vec3 rgb = uMaterialEmissive + uMaterialAmbient * uGlobalAmbient;
     if (uLightEnabled) {
       vec3 n = aNormalMatrix * aNormal;
@@ -66,13 +64,12 @@ void main() {
     }
     vColour = clamp(vec4(rgb, diffuse.a), 0.0, 1.0);
   } else {
-    vColour = aColour;
+    vColour = BGRA(aColour);
   }
 }
 )";
 
-constexpr const char* kFragmentShader = R"(#version 330 core
-in vec4 vColour;
+constexpr const char* kFragmentShader = DROVIK_GLSL_HEADER R"(in vec4 vColour;
 in vec2 vTexCoord;
 uniform bool uTextured;
 uniform sampler2D uTexture;
@@ -224,7 +221,7 @@ void SetVertexLayout(const MeshGeometry& g, GLuint vertexBuffer, GLuint instance
   if (g.fvf & D3DFVF_DIFFUSE) {
     // A D3DCOLOR is B, G, R, A in memory.
     glEnableVertexAttribArray(kColourAttribute);
-    glVertexAttribPointer(kColourAttribute, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+    glVertexAttribPointer(kColourAttribute, kBgraAttributeSize, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<void*>(offset));
     offset += 4;
   } else {
@@ -240,7 +237,7 @@ void SetVertexLayout(const MeshGeometry& g, GLuint vertexBuffer, GLuint instance
 
 }  // namespace
 
-GlDevice::GlDevice(SDL_Window* window, SDL_GLContext context) : window(window), context(context) {
+GlDevice::GlDevice(GlSurface* surface) : surface(surface) {
   // The light a device has before SetLight: white, shining along +z.
   light.Type = D3DLIGHT_DIRECTIONAL;
   light.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
@@ -300,9 +297,7 @@ GlDevice::~GlDevice() {
   slots.clear();
   if (program != 0) glDeleteProgram(program);
   if (instanceBuffer != 0) glDeleteBuffers(1, &instanceBuffer);
-  SDL_GL_MakeCurrent(window, nullptr);
-  SDL_GL_DeleteContext(context);
-  ReleaseVideo();
+  ReleaseGlSurface(surface);
 }
 
 ULONG GlDevice::Release() {
@@ -468,7 +463,7 @@ HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DTexture8* newTexture) {
 
 void GlDevice::UpdateTargetSize() {
   int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(window, &w, &h);
+  GlSurfaceSize(surface, &w, &h);
   if (w != targetWidth || h != targetHeight) {
     targetWidth = w;
     targetHeight = h;
@@ -489,7 +484,7 @@ HRESULT GlDevice::Clear(DWORD rectCount, const RECT* rects, DWORD flags, D3DCOLO
     mask |= GL_COLOR_BUFFER_BIT;
   }
   if (flags & D3DCLEAR_ZBUFFER) {
-    glClearDepth(std::clamp(z, 0.0f, 1.0f));
+    ClearDepthTo(std::clamp(z, 0.0f, 1.0f));
     mask |= GL_DEPTH_BUFFER_BIT;
   }
   if (mask == 0) return S_OK;
@@ -527,7 +522,7 @@ HRESULT GlDevice::EndScene() {
 HRESULT GlDevice::Present(const RECT* /*source*/, const RECT* /*dest*/, HWND /*overrideWindow*/,
                           const void* /*dirtyRegion*/) {
   FlushDraws();
-  SDL_GL_SwapWindow(window);
+  PresentGlSurface(surface);
   return S_OK;
 }
 
@@ -690,9 +685,7 @@ HRESULT GlDevice::ReadPixels(int x, int y, int width, int height, BYTE* rgba) {
     return D3DERR_INVALIDCALL;
   }
   FlushDraws();
-  GLboolean doubleBuffered = GL_FALSE;
-  glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
-  glReadBuffer(doubleBuffered ? GL_BACK : GL_FRONT);
+  ReadFromDrawnBuffer();
   glReadPixels(x, targetHeight - y - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   // GL's rows run bottom to top; turn them over in place.
   const size_t rowBytes = static_cast<size_t>(width) * 4;

@@ -1,15 +1,15 @@
 #pragma once
-// The Direct3D 8 device on an OpenGL 3.3 core context, as the Direct3D object
-// (direct3d.cpp) makes it and the font (font.cpp) draws with it. The font depends on
-// the device and not the other way: the device knows its fonts only as listeners.
-#include <SDL.h>
-#include <epoxy/gl.h>
-
+// The Direct3D 8 device on an OpenGL 3.3 core or OpenGL ES 3.0 context (gl_api.h),
+// as the Direct3D object makes it and the font (font.cpp) draws with it. The font
+// depends on the device and not the other way: the device knows its fonts only as
+// listeners.
 #include <vector>
 
 #include "platform/cpu_resources/transforms.h"
 #include "platform/d3d8.h"
 #include "platform/d3dx_mesh.h"
+#include "platform/gl/gl_api.h"
+#include "platform/gl/gl_surface.h"
 
 // What holds GL objects of a device's context: told once, while the context is still
 // current, that the device is being released, after which it must not use the device.
@@ -23,8 +23,8 @@ class GlDeviceListener {
 
 class GlDevice final : public IDirect3DDevice8 {
  public:
-  // Takes over the context, which must be current on the window.
-  GlDevice(SDL_Window* window, SDL_GLContext context);
+  // Takes over the surface, whose context must be current.
+  explicit GlDevice(GlSurface* surface);
   // False when the shaders cannot be built; then only Release is left to call.
   bool Initialise();
 
@@ -91,8 +91,7 @@ class GlDevice final : public IDirect3DDevice8 {
   void Forget(DeviceResourceSlot* slot);
   static void ReleaseSlot(DeviceResourceSlot* slot);
 
-  SDL_Window* window;
-  SDL_GLContext context;
+  GlSurface* surface;
   GLuint program = 0;
   Uniforms uniforms;
   RenderStates states;

@@ -94,7 +94,7 @@ class SdlDirect3D final : public IDirect3D8 {
       SDL_GL_DeleteContext(context);
       return D3DERR_NOTAVAILABLE;
     }
-    auto* made = new GlDevice(window, context);
+    auto* made = new GlDevice(MakeGlSurface(window, context));
     if (!made->Initialise()) {
       made->Release();
       return D3DERR_NOTAVAILABLE;

@@ -17,8 +17,7 @@ constexpr int kQuadsPerBatch = 256;
 constexpr int kFloatsPerVertex = 4;  // x, y in pixels; u, v
 constexpr int kVerticesPerQuad = 6;
 
-constexpr const char* kTextVertexShader = R"(#version 330 core
-layout(location = 0) in vec2 aPixel;
+constexpr const char* kTextVertexShader = DROVIK_GLSL_HEADER R"(layout(location = 0) in vec2 aPixel;
 layout(location = 1) in vec2 aTexCoord;
 uniform vec2 uTargetSize;
 out vec2 vTexCoord;
@@ -28,8 +27,7 @@ void main() {
 }
 )";
 
-constexpr const char* kTextFragmentShader = R"(#version 330 core
-in vec2 vTexCoord;
+constexpr const char* kTextFragmentShader = DROVIK_GLSL_HEADER R"(in vec2 vTexCoord;
 uniform sampler2D uAtlas;
 uniform vec4 uColour;
 out vec4 fragColour;

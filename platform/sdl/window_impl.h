@@ -17,6 +17,11 @@ struct WindowImpl {
 // context is made.
 void SetGlContextAttributes(bool sixteenBitColour, bool depthBuffer);
 
+// The surface a GL device draws on: the window and a context current on it, which
+// the surface frees with one hold on the video subsystem when the device goes.
+struct GlSurface;
+GlSurface* MakeGlSurface(SDL_Window* window, SDL_GLContext context);
+
 // SDL's video subsystem, counted. False when there is no display: SDL's headless
 // drivers count as one only when SDL_VIDEODRIVER asks for them by name.
 // Says once on stderr why there is no display ("drovik: no display: DISPLAY is not set").

@@ -1,0 +1,126 @@
+#include "platform/web/keymap.h"
+
+#include <cstring>
+
+namespace {
+
+struct Entry {
+  const char* code;
+  WebKey key;
+};
+
+// Set 1 scan codes as DirectInput numbers them; extended keys carry 0x80.
+constexpr Entry kKeys[] = {
+    {"Escape", {0x01, 0x1B}},
+    {"Digit1", {0x02, '1'}},
+    {"Digit2", {0x03, '2'}},
+    {"Digit3", {0x04, '3'}},
+    {"Digit4", {0x05, '4'}},
+    {"Digit5", {0x06, '5'}},
+    {"Digit6", {0x07, '6'}},
+    {"Digit7", {0x08, '7'}},
+    {"Digit8", {0x09, '8'}},
+    {"Digit9", {0x0A, '9'}},
+    {"Digit0", {0x0B, '0'}},
+    {"Minus", {0x0C, 0xBD}},
+    {"Equal", {0x0D, 0xBB}},
+    {"Backspace", {0x0E, 0x08}},
+    {"Tab", {0x0F, 0x09}},
+    {"KeyQ", {0x10, 'Q'}},
+    {"KeyW", {0x11, 'W'}},
+    {"KeyE", {0x12, 'E'}},
+    {"KeyR", {0x13, 'R'}},
+    {"KeyT", {0x14, 'T'}},
+    {"KeyY", {0x15, 'Y'}},
+    {"KeyU", {0x16, 'U'}},
+    {"KeyI", {0x17, 'I'}},
+    {"KeyO", {0x18, 'O'}},
+    {"KeyP", {0x19, 'P'}},
+    {"BracketLeft", {0x1A, 0xDB}},
+    {"BracketRight", {0x1B, 0xDD}},
+    {"Enter", {0x1C, 0x0D}},
+    {"ControlLeft", {0x1D, 0x11}},
+    {"KeyA", {0x1E, 'A'}},
+    {"KeyS", {0x1F, 'S'}},
+    {"KeyD", {0x20, 'D'}},
+    {"KeyF", {0x21, 'F'}},
+    {"KeyG", {0x22, 'G'}},
+    {"KeyH", {0x23, 'H'}},
+    {"KeyJ", {0x24, 'J'}},
+    {"KeyK", {0x25, 'K'}},
+    {"KeyL", {0x26, 'L'}},
+    {"Semicolon", {0x27, 0xBA}},
+    {"Quote", {0x28, 0xDE}},
+    {"Backquote", {0x29, 0xC0}},
+    {"ShiftLeft", {0x2A, 0x10}},
+    {"Backslash", {0x2B, 0xDC}},
+    {"IntlBackslash", {0x56, 0xE2}},
+    {"KeyZ", {0x2C, 'Z'}},
+    {"KeyX", {0x2D, 'X'}},
+    {"KeyC", {0x2E, 'C'}},
+    {"KeyV", {0x2F, 'V'}},
+    {"KeyB", {0x30, 'B'}},
+    {"KeyN", {0x31, 'N'}},
+    {"KeyM", {0x32, 'M'}},
+    {"Comma", {0x33, 0xBC}},
+    {"Period", {0x34, 0xBE}},
+    {"Slash", {0x35, 0xBF}},
+    {"ShiftRight", {0x36, 0x10}},
+    {"NumpadMultiply", {0x37, 0x6A}},
+    {"AltLeft", {0x38, 0x12}},
+    {"Space", {0x39, 0x20}},
+    {"CapsLock", {0x3A, 0x14}},
+    {"F1", {0x3B, 0x70}},
+    {"F2", {0x3C, 0x71}},
+    {"F3", {0x3D, 0x72}},
+    {"F4", {0x3E, 0x73}},
+    {"F5", {0x3F, 0x74}},
+    {"F6", {0x40, 0x75}},
+    {"F7", {0x41, 0x76}},
+    {"F8", {0x42, 0x77}},
+    {"F9", {0x43, 0x78}},
+    {"F10", {0x44, 0x79}},
+    {"NumLock", {0x45, 0x90}},
+    {"ScrollLock", {0x46, 0x91}},
+    {"Numpad7", {0x47, 0x67}},
+    {"Numpad8", {0x48, 0x68}},
+    {"Numpad9", {0x49, 0x69}},
+    {"NumpadSubtract", {0x4A, 0x6D}},
+    {"Numpad4", {0x4B, 0x64}},
+    {"Numpad5", {0x4C, 0x65}},
+    {"Numpad6", {0x4D, 0x66}},
+    {"NumpadAdd", {0x4E, 0x6B}},
+    {"Numpad1", {0x4F, 0x61}},
+    {"Numpad2", {0x50, 0x62}},
+    {"Numpad3", {0x51, 0x63}},
+    {"Numpad0", {0x52, 0x60}},
+    {"NumpadDecimal", {0x53, 0x6E}},
+    {"F11", {0x57, 0x7A}},
+    {"F12", {0x58, 0x7B}},
+    {"NumpadEnter", {0x9C, 0x0D}},
+    {"ControlRight", {0x9D, 0x11}},
+    {"NumpadDivide", {0xB5, 0x6F}},
+    {"AltRight", {0xB8, 0x12}},
+    {"Home", {0xC7, 0x24}},
+    {"ArrowUp", {0xC8, 0x26}},
+    {"PageUp", {0xC9, 0x21}},
+    {"ArrowLeft", {0xCB, 0x25}},
+    {"ArrowRight", {0xCD, 0x27}},
+    {"End", {0xCF, 0x23}},
+    {"ArrowDown", {0xD0, 0x28}},
+    {"PageDown", {0xD1, 0x22}},
+    {"Insert", {0xD2, 0x2D}},
+    {"Delete", {0xD3, 0x2E}},
+    {"MetaLeft", {0xDB, 0x5B}},
+    {"MetaRight", {0xDC, 0x5C}},
+};
+
+}  // namespace
+
+WebKey KeyOfCode(const char* code) {
+  if (code == nullptr) return {};
+  for (const Entry& entry : kKeys) {
+    if (std::strcmp(entry.code, code) == 0) return entry.key;
+  }
+  return {};
+}
