@@ -7,7 +7,8 @@
 
 namespace {
 
-bool InRange(float value, float low, float high) { return value >= low && value <= high; }
+// Used only by the contract check, which release builds leave out.
+[[maybe_unused]] bool InRange(float value, float low, float high) { return value >= low && value <= high; }
 
 }  // namespace
 
