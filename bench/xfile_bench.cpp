@@ -96,8 +96,8 @@ void AssimpReadFile(benchmark::State& state, const char* relative) {
 
 // The three above in turn, each round on the same machine at the same moment: on a shared
 // machine whose speed swings from minute to minute, ratios of runs minutes apart say
-// little. Reports the medians of the rounds' ratios (Assimp's time over ours); the time
-// is our whole load's.
+// little. Reports the medians of the rounds' ratios (Assimp's time over ours) and of the
+// two whole times, which show which side moved a ratio; the time is our whole load's.
 void AgainstAssimp(benchmark::State& state, const char* relative) {
   const std::string path = CorpusPath(relative);
   std::ifstream in(path, std::ios::binary);
@@ -118,18 +118,22 @@ void AgainstAssimp(benchmark::State& state, const char* relative) {
       loaded &= ParseBytes(bytes);
     }
   };
-  std::vector<double> whole, reader;
+  std::vector<double> whole, reader, assimp, ours;
   for (auto _ : state) {
     double time[3];  // Assimp's, ours as the game loads, our reader's
     const int first = static_cast<int>(whole.size() % 3);
     for (int k = 0; k < 3; ++k) time[(first + k) % 3] = in_turn::Seconds([&] { load((first + k) % 3); });
     state.SetIterationTime(time[1]);
     whole.push_back(time[0] / time[1]);
+    assimp.push_back(time[0] * 1e3);
+    ours.push_back(time[1] * 1e3);
     reader.push_back(time[0] / time[2]);
   }
   if (!loaded) return state.SkipWithError("a load failed");
   state.counters["whole_speedup"] = in_turn::Median(whole);
   state.counters["reader_speedup"] = in_turn::Median(reader);
+  state.counters["assimp_ms"] = in_turn::Median(assimp);
+  state.counters["ours_ms"] = in_turn::Median(ours);
 }
 
 constexpr const char* kKnot = "dxsdk-legacy/Media/misc/knot.x";
