@@ -56,3 +56,14 @@ if(DROVIK_TESTS)
   enable_testing()
   add_subdirectory(tests/web)
 endif()
+
+# The program that times the same work on Linux (bench/CMakeLists.txt), run under node.
+if(DROVIK_BENCH)
+  get_filename_component(DROVIK_XCORPUS_DIR ${CMAKE_SOURCE_DIR}/../shared/xcorpus ABSOLUTE)
+  add_executable(bench_web bench/web/web_bench.cpp)
+  target_link_libraries(bench_web PRIVATE drovik_core)
+  target_compile_definitions(bench_web PRIVATE
+    DROVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    DROVIK_XCORPUS_DIR="${DROVIK_XCORPUS_DIR}")
+  target_link_options(bench_web PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1)
+endif()

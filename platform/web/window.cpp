@@ -111,13 +111,22 @@ EM_JS(void, SetCanvasCursor, (int visible), {
 
 // requestAnimationFrame, waited for through Asyncify, so that the game's own loop
 // keeps its shape and the browser still paints, runs its events and keeps its rate.
-// The page's script counts the frames shown. Once main has waited here, its return
+// The page's script counts the frames shown and the time the game works on them. Once main has waited here, its return
 // comes from a resumed call that nothing awaits: the program's end is handed on from
 // there, as if main had returned at once.
 EM_JS(void, WaitForAnimationFrame, (), {
-  if (Module["onFrame"]) Module["onFrame"]();
+  // Asyncify calls this again when it resumes the game: that call only returns.
+  if (Asyncify.state == Asyncify.State.Rewinding) return Asyncify.handleSleep(function(){});
+  // Handed the milliseconds the game worked since the browser last gave it its turn.
+  const now = performance.now();
+  if (Module["onFrame"]) Module["onFrame"](Module["drovikWoke"] ? now - Module["drovikWoke"] : 0);
   if (!Asyncify.asyncPromiseHandlers) Asyncify.whenDone().then(function(status) { exit(status); });
-  Asyncify.handleSleep(function(wakeUp) { requestAnimationFrame(function() { wakeUp(); }); });
+  Asyncify.handleSleep(function(wakeUp) {
+    requestAnimationFrame(function() {
+      Module["drovikWoke"] = performance.now();
+      wakeUp();
+    });
+  });
 });
 
 }  // namespace

@@ -171,4 +171,9 @@ class Page:
         return base64.b64decode(self.call("Page.captureScreenshot", **params)["data"])
 
     def close(self):
+        """Closes the tab, and with it its game."""
+        try:
+            self.call("Page.close")
+        except (RuntimeError, websocket.WebSocketException, OSError):
+            pass  # already going
         self.ws.close()
