@@ -38,10 +38,12 @@ drovik_add_core()
 # drovik.data. Asyncify lets Present hand the browser its turn inside the game's loop.
 add_executable(drovik entry/main.cpp)
 target_link_libraries(drovik PRIVATE drovik_entry drovik_core drovik_backend)
+# Each asset goes to the root of the virtual file system, the game's working directory.
 set(web_assets bolt.x bolt.png falc.x falc.png ti.x ti.png)
-list(TRANSFORM web_assets PREPEND ${CMAKE_SOURCE_DIR}/assets/ OUTPUT_VARIABLE web_asset_files)
+set(web_asset_files)
 set(web_preload)
 foreach(asset ${web_assets})
+  list(APPEND web_asset_files ${CMAKE_SOURCE_DIR}/assets/${asset})
   list(APPEND web_preload "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/${asset}@/${asset}")
 endforeach()
 target_link_options(drovik PRIVATE

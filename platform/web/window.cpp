@@ -72,7 +72,10 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
   if (w != nullptr && !w->destroyed) {
     PostMessageA(w, down ? WM_KEYDOWN : WM_KEYUP, key.vk, KeyMessageBits(key.dik, down, event->repeat != 0));
   }
-  return EM_TRUE;  // Tab and the like stay with the game
+  // Tab, the arrows and the rest stay with the game; the function keys (reload, full
+  // screen, the developer tools) are the browser's too.
+  const bool functionKey = (key.dik >= 0x3B && key.dik <= 0x44) || key.dik == 0x57 || key.dik == 0x58;
+  return functionKey ? EM_FALSE : EM_TRUE;
 }
 
 EM_BOOL OnClick(int, const EmscriptenMouseEvent*, void*) {
@@ -164,7 +167,8 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE /*instance*/) {
 
 HWND GetDesktopWindow() { return &desktop; }
 
-HWND CreateWindowExA(DWORD /*exStyle*/, LPCSTR className, LPCSTR /*windowName*/, DWORD style, int /*x*/, int /*y*/,
+// The canvas takes the window's size; a popup's full screen is the device's to ask for.
+HWND CreateWindowExA(DWORD /*exStyle*/, LPCSTR className, LPCSTR /*windowName*/, DWORD /*style*/, int /*x*/, int /*y*/,
                      int width, int height, HWND /*parent*/, HMENU /*menu*/, HINSTANCE /*instance*/, LPVOID /*param*/) {
   if (!windowClass.inUse || className == nullptr || std::strcmp(className, windowClass.name) != 0) return nullptr;
   if (canvasWindow.inUse || width <= 0 || height <= 0) return nullptr;
@@ -173,7 +177,6 @@ HWND CreateWindowExA(DWORD /*exStyle*/, LPCSTR className, LPCSTR /*windowName*/,
   canvasWindow.inUse = true;
   canvasWindow.destroyed = false;
   canvasWindow.procedure = windowClass.procedure;
-  (void)style;  // a popup's full screen is the device's to ask for
   return &canvasWindow;
 }
 

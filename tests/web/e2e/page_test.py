@@ -235,10 +235,19 @@ class SettingsTest(PageTest):
         until("no HUD", DEADLINE, lambda: self.hud_complete("dropped"))
         self.assertNotIn("nosuch", self.text("messages"))
 
-    def test_full_screen_gives_a_1024_by_768_canvas(self):
+    def test_full_screen_gives_a_1024_by_768_canvas_full_screen_on_the_first_key(self):
         self.open("?FullScreen=1&ShipCount=3")
         until("the game did not start", DEADLINE, self.running)
         self.assertEqual(self.page.evaluate("[canvas.width, canvas.height]"), [1024, 768])
+        full_screen = "String(document.fullscreenElement && document.fullscreenElement.id)"
+        self.assertEqual(self.page.evaluate(full_screen), "null", "full screen before the player did anything")
+        self.page.key("T", True)
+        self.page.key("T", False)
+        until("the first key press did not bring full screen", DEADLINE,
+              lambda: self.page.evaluate(full_screen) == "canvas")
+        frames = int(self.page.evaluate("document.body.dataset.frames"))
+        until("no frames in full screen", DEADLINE,
+              lambda: int(self.page.evaluate("document.body.dataset.frames")) > frames + 10)
 
     def test_escape_ends_the_game_and_the_page_says_so(self):
         self.open("?ShipCount=3")
