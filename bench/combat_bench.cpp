@@ -1,10 +1,12 @@
 // The fleet in combat, headless, from a fixed seed: what one simulation frame costs
-// as the fleet grows.
+// as the fleet grows, and on how many threads.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
 
+#include "bench/support/in_turn.h"
+#include "d3dx/slices.h"
 #include "render/model.h"
 #include "sim/battle.h"
 #include "sim/bolt_flight.h"
@@ -96,6 +98,37 @@ void BM_CombatFrame(benchmark::State& state) {
   ResetWorld();
 }
 BENCHMARK(BM_CombatFrame)->Arg(200)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The first 120 frames of the battle of seed 3, as `drovik-battle --frames 120 --seed 3`
+// runs them, on the given threads (the calling one included): frameMs is their mean.
+// At the start the bolts are few; by the end a large fleet has twice as many in flight
+// as it has ships.
+void BM_BattleOpening(benchmark::State& state) {
+  SceneObject* model = FleetModelForBench();
+  if (!model) {
+    state.SkipWithError("no fleet model");
+    return;
+  }
+  constexpr int kFrames = 120;
+  SetSliceThreads(static_cast<uint32_t>(state.range(1)));
+  double frameMs = 0;
+  for (auto _ : state) {
+    BuildBattle(static_cast<int32_t>(state.range(0)), 3, model);
+    const double seconds = in_turn::Seconds([] {
+      for (int i = 0; i < kFrames; ++i) StepSimulation(kDt);
+    });
+    state.SetIterationTime(seconds);
+    frameMs += 1000.0 * seconds / kFrames;
+    ResetWorld();
+  }
+  SetSliceThreads(0);
+  state.counters["frameMs"] = benchmark::Counter(frameMs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_BattleOpening)
+    ->ArgsProduct({{2000, 20000, 100000}, {1, 2, 4, 8}})
+    ->ArgNames({"ships", "threads"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Start-up of the fleet on an empty world: the player's ship, SpawnFleet and AssignTargets.
 void BM_FleetStartUp(benchmark::State& state) {

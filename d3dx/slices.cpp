@@ -34,11 +34,13 @@ struct Job {
 // come in bursts, and a worker spins a little after each job before it sleeps.
 class SlicePool {
  public:
-  // One caller at a time; a second one meanwhile does its slices itself.
-  bool TryRun(Job& job) {
+  // One caller at a time; a second one meanwhile does its slices itself. The first job
+  // that wants help starts every thread the setting allows, not just the ones it wants:
+  // a frame loop whose jobs grow would otherwise start threads, and allocate, mid-run.
+  bool TryRun(Job& job, uint32_t allowed) {
     std::unique_lock<std::mutex> caller(busy, std::try_to_lock);
     if (!caller.owns_lock()) return false;
-    StartWorkers(job.helpers);
+    StartWorkers(allowed);
     {
       std::lock_guard<std::mutex> lock(m);
       current = &job;
@@ -123,6 +125,9 @@ uint32_t ThreadsFromSetting() {
 
 std::atomic<uint32_t> threads_for_tests{0};
 
+constexpr uint32_t kSmallestSliceByDefault = 2048;
+std::atomic<uint32_t> smallest_slice{kSmallestSliceByDefault};
+
 }  // namespace
 
 uint32_t ParseThreadCount(const char* text) {
@@ -139,6 +144,12 @@ uint32_t SliceThreads() {
   return set != 0 ? set : ThreadsFromSetting();
 }
 
+uint32_t SmallestSlice() { return smallest_slice.load(std::memory_order_relaxed); }
+
+void SetSmallestSlice(uint32_t items) {
+  smallest_slice.store(items != 0 ? items : kSmallestSliceByDefault, std::memory_order_relaxed);
+}
+
 void SetSliceThreads(uint32_t threads) {
   threads_for_tests.store(std::min(threads, kMostThreadsSet), std::memory_order_relaxed);
 }
@@ -148,7 +159,7 @@ void RunSlices(uint32_t slices, void (*run)(void* context, uint32_t slice), void
   Job job{run, context, slices, std::max(std::min(slices, threads), 1u) - 1};
   if (slices > 1 && threads > 1) {
     static SlicePool* const pool = new SlicePool;  // never destroyed: its threads wait to the end
-    if (pool->TryRun(job)) return;
+    if (pool->TryRun(job, std::max(job.helpers, std::min(threads, kMaxSlices) - 1))) return;
   }
   job.TakeSlices();
 }

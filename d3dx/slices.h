@@ -23,13 +23,17 @@ constexpr bool kSlicesOnThreads = false;
 constexpr bool kSlicesOnThreads = true;
 #endif
 
-// How many slices InSlices cuts `count` items into: one per 2048 items, at most
-// kMaxSlices. More slices than threads, so that a thread that starts late or is
+// Items a slice takes at the least: 2048, below which a slice costs more than it saves,
+// unless a test has set another size.
+uint32_t SmallestSlice();
+// Sets it for what follows (at least 1), so that a test cuts small lists into many
+// slices; 0 goes back to 2048. Not while slices run.
+void SetSmallestSlice(uint32_t items);
+
+// How many slices InSlices cuts `count` items into: one per SmallestSlice() items, at
+// most kMaxSlices. More slices than threads, so that a thread that starts late or is
 // held up by other work leaves its share to the others.
-inline uint32_t SliceCount(uint32_t count) {
-  constexpr uint32_t kMinSlice = 2048;  // below this a slice costs more than it saves
-  return std::min(kMaxSlices, count / kMinSlice + 1);
-}
+inline uint32_t SliceCount(uint32_t count) { return std::min(kMaxSlices, count / SmallestSlice() + 1); }
 
 // The most threads that take slices of one job, the calling thread included, so 1
 // starts no helper. DROVIK_THREADS sets it (a whole number from 1 to 256; another

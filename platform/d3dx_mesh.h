@@ -182,7 +182,8 @@ HRESULT D3DXGeneratePMesh(ID3DXMesh* mesh, const DWORD* adjacency, const void* a
                           const float* vertexWeights, DWORD minValue, DWORD options, ID3DXPMesh** out);
 
 // Nearest hit with t >= 0 over every face at the current detail, both windings.
-// *dist is in multiples of |rayDir|. faceIndex, u and v may be null.
+// *dist is in multiples of |rayDir|. faceIndex, u and v may be null. Threads may call it
+// at once on progressive meshes that none of them changes meanwhile.
 HRESULT D3DXIntersect(ID3DXBaseMesh* mesh, const D3DXVECTOR3* rayPos, const D3DXVECTOR3* rayDir, BOOL* hit,
                       DWORD* faceIndex, float* u, float* v, float* dist);
 

@@ -9,20 +9,6 @@ void FreeBolt(Bolt* bolt) {
   delete bolt;
 }
 
-// Moves and ages the bolt; false when it has outlived its lifetime and is freed, so
-// that the stretch of its last frame is not tested.
-bool Fly(Bolt* bolt, float dt, Vec3* start, Vec3* end) {
-  *start = bolt->position;
-  MoveAlongAxis(bolt, 2, dt * bolt->speed);
-  *end = bolt->position;
-  bolt->age += dt;
-  if (bolt->age > bolt->lifetime) {
-    FreeBolt(bolt);
-    return false;
-  }
-  return true;
-}
-
 // The hit ship loses the bolt's damage and is destroyed once its hull is no longer above
 // 0 (its id returned, else -1); the bolt is spent either way.
 int32_t Strike(Bolt* bolt, Ship* ship) {
@@ -38,9 +24,26 @@ int32_t Strike(Bolt* bolt, Ship* ship) {
 
 }  // namespace
 
+bool FlyBolt(Bolt* bolt, float dt, Vec3* start, Vec3* end) {
+  *start = bolt->position;
+  MoveAlongAxis(bolt, 2, dt * bolt->speed);
+  *end = bolt->position;
+  bolt->age += dt;
+  if (bolt->age > bolt->lifetime) {
+    FreeBolt(bolt);
+    return false;
+  }
+  return true;
+}
+
+bool BoltExpires(const Bolt& bolt, float dt) {
+  const float age = bolt.age + dt;
+  return age > bolt.lifetime;
+}
+
 int32_t UpdateBolt(Bolt* bolt, float dt) {
   Vec3 start, end;
-  if (!Fly(bolt, dt, &start, &end)) return -1;
+  if (!FlyBolt(bolt, dt, &start, &end)) return -1;
   for (Ship* ship = World.ShipList.head; ship;) {
     Ship* following = ship->next;  // the hit may destroy the ship
     if (TestBoltHit(start, end, ship)) return Strike(bolt, ship);
@@ -51,24 +54,30 @@ int32_t UpdateBolt(Bolt* bolt, float dt) {
 
 int32_t UpdateBoltAmong(Bolt* bolt, float dt, ShipSpheres* spheres) {
   Vec3 start, end;
-  if (!Fly(bolt, dt, &start, &end)) return -1;
-  for (size_t from = 0;;) {
+  if (!FlyBolt(bolt, dt, &start, &end)) return -1;
+  const size_t hit = FirstShipMet(start, end, spheres, 0);
+  return hit == spheres->count ? -1 : StrikeAmong(bolt, spheres, hit);
+}
+
+size_t FirstShipMet(const Vec3& start, const Vec3& end, ShipSpheres* spheres, size_t from) {
+  for (;;) {
     const size_t i = FindSphereHit(*spheres, from, end);
     if (i == spheres->count) {
       // The walk pre-tests every ship in the list.
       AddCount(&Frame.FrameStats.LineSphereTests, spheres->live);
-      return -1;
+      return i;
     }
-    Ship* ship = spheres->ships[i];
-    if (TestBoltAgainstMesh(start, end, ship)) {
-      // The walk stops at the ship hit, having pre-tested every ship up to it.
-      AddCount(&Frame.FrameStats.LineSphereTests, ListPosition(*spheres, i) + 1);
-      const int32_t destroyed = Strike(bolt, ship);
-      if (destroyed != -1) RemoveShipSphere(spheres, i);  // ids start at 1
-      return destroyed;
-    }
+    if (TestBoltAgainstMesh(start, end, spheres->ships[i])) return i;
     from = i + 1;
   }
+}
+
+int32_t StrikeAmong(Bolt* bolt, ShipSpheres* spheres, size_t i) {
+  // The walk stops at the ship hit, having pre-tested every ship up to it.
+  AddCount(&Frame.FrameStats.LineSphereTests, ListPosition(*spheres, i) + 1);
+  const int32_t destroyed = Strike(bolt, spheres->ships[i]);
+  if (destroyed != -1) RemoveShipSphere(spheres, i);  // ids start at 1
+  return destroyed;
 }
 
 bool TestBoltHit(const Vec3& start, const Vec3& end, const Ship* ship) {
@@ -81,6 +90,12 @@ bool TestBoltHit(const Vec3& start, const Vec3& end, const Ship* ship) {
 
 bool TestBoltAgainstMesh(const Vec3& start, const Vec3& end, const Ship* ship) {
   AddCount(&Frame.FrameStats.LineObjectTests, 1);
+  if (!SegmentMeetsMesh(start, end, ship)) return false;
+  AddCount(&Frame.FrameStats.LineObjectHits, 1);
+  return true;
+}
+
+bool SegmentMeetsMesh(const Vec3& start, const Vec3& end, const Ship* ship) {
   if (!ship->mesh) return false;
 
   // The mesh stays as it is; the two points go into its space instead.
@@ -95,7 +110,5 @@ bool TestBoltAgainstMesh(const Vec3& start, const Vec3& end, const Ship* ship) {
   BOOL hit = FALSE;
   float distance = 0.0f;
   if (FAILED(D3DXIntersect(ship->mesh, &s, &dir, &hit, nullptr, nullptr, nullptr, &distance)) || !hit) return false;
-  if (distance > 1.0f) return false;  // the mesh lies beyond the end point
-  AddCount(&Frame.FrameStats.LineObjectHits, 1);
-  return true;
+  return !(distance > 1.0f);  // beyond 1 the mesh lies past the end point
 }

@@ -1,7 +1,11 @@
 #include "sim/pilot_ai.h"
 
+#include <array>
 #include <cmath>
+#include <vector>
 
+#include "d3dx/slices.h"
+#include "sim/list_order.h"
 #include "world/game_state.h"
 
 namespace {
@@ -58,42 +62,97 @@ uint32_t DecidePilotTurns(float x, float y, float z) {
   return bits;
 }
 
-void UpdatePilots(float dt) {
-  for (Ship* ship = World.ShipList.head; ship; ship = ship->next) {
-    if (ship->aiControlled != 1) continue;
-    PilotBrain* brain = ship->brain;
-    if (brain->mode != Inactive) {
-      if (!ship->target) {
-        Ship* found = AcquireTarget(ship);
-        ship->target = found;
-        brain->target = found;
-        if (!found) brain->mode = Inactive;
-      }
-      if (ship->target) {
-        const double d2 = SquaredDistance(ship, ship->target);
-        if (brain->mode == Attack && d2 < kBreakAwayInside) brain->mode = BreakAway;
-        if (brain->mode == BreakAway && d2 > kAttackBeyond) brain->mode = Attack;
-      }
-    }
-    SteerPilot(brain, ship, dt);
-  }
+namespace {
+
+// The switch between attack and break-away by the squared distance to the ship's target.
+void SwitchMode(const Ship* ship, PilotBrain* brain) {
+  const double d2 = SquaredDistance(ship, ship->target);
+  if (brain->mode == Attack && d2 < kBreakAwayInside) brain->mode = BreakAway;
+  if (brain->mode == BreakAway && d2 > kAttackBeyond) brain->mode = Attack;
 }
 
-void SteerPilot(PilotBrain* brain, Ship* ship, float dt) {
-  if (brain->mode != Attack || !brain->target) return;
-
+// What SteerPilot decides: the turns and the fire bit, none when it does nothing.
+uint32_t SteerDecision(const PilotBrain* brain, const Ship* ship) {
+  if (brain->mode != Attack || !brain->target) return 0;
   const Vec3 d = brain->target->position - ship->position;
   const Vec3 right = ship->world.Row(0), up = ship->world.Row(1), forward = ship->world.Row(2);
-  const uint32_t bits = DecidePilotTurns(DotRoundedOnce(d, right), DotRoundedOnce(d, up), DotRoundedOnce(d, forward));
+  return DecidePilotTurns(DotRoundedOnce(d, right), DotRoundedOnce(d, up), DotRoundedOnce(d, forward));
+}
 
-  // The volley leaves along the nose as it was before this pass's turns.
-  if (bits & kFire) FireVolley(ship);
-
-  // Each turn acts on the axes as the previous one left them.
+// Each turn acts on the axes as the previous one left them.
+void Turn(Ship* ship, uint32_t bits, float dt) {
   if (bits & kPitchUp) RotateAboutAxis(ship, -dt, 0);
   if (bits & kPitchDown) RotateAboutAxis(ship, dt, 0);
   if (bits & kYawLeft) RotateAboutAxis(ship, -dt, 1);
   if (bits & kYawRight) RotateAboutAxis(ship, dt, 1);
   if (bits & kRollRightRising) RotateAboutAxis(ship, dt, 2);
   if (bits & kRollLeftRising) RotateAboutAxis(ship, -dt, 2);
+}
+
+// One pilot's whole step.
+void FlyPilot(Ship* ship, float dt) {
+  PilotBrain* brain = ship->brain;
+  if (brain->mode != Inactive) {
+    if (!ship->target) {
+      Ship* found = AcquireTarget(ship);
+      ship->target = found;
+      brain->target = found;
+      if (!found) brain->mode = Inactive;
+    }
+    if (ship->target) SwitchMode(ship, brain);
+  }
+  SteerPilot(brain, ship, dt);
+}
+
+}  // namespace
+
+void UpdatePilots(float dt) {
+  const std::vector<Ship*>& ships = KeepShipOrder();
+  PilotOutcome* outcomes = Objects.PilotOutcomes.data();
+  // A pilot reads its own ship and its target's position, which no pilot changes, and
+  // turns only its own ship: the pilots are flown in slices. A volley is appended to
+  // BoltList and a new target is linked into the ship it names, so a pilot that fires
+  // or must look for a target is flown afterwards, in list order; a volley leaves along
+  // the nose as it was before the turns.
+  std::array<uint32_t, kMaxSlices> first{}, count{};
+  InSlices(static_cast<uint32_t>(ships.size()), [&](uint32_t begin, uint32_t end, uint32_t slice) {
+    uint32_t made = 0;
+    for (uint32_t i = begin; i < end; ++i) {
+      Ship* ship = ships[i];
+      if (ship->aiControlled != 1) continue;
+      PilotBrain* brain = ship->brain;
+      if (brain->mode != Inactive) {
+        if (!ship->target) {
+          outcomes[begin + made++] = {i, kWholePilotStep};
+          continue;
+        }
+        SwitchMode(ship, brain);
+      }
+      const uint32_t bits = SteerDecision(brain, ship);
+      if ((bits & kFire) && VolleyReady(ship)) {
+        outcomes[begin + made++] = {i, bits};
+        continue;
+      }
+      Turn(ship, bits, dt);
+    }
+    first[slice] = begin;
+    count[slice] = made;
+  });
+  for (uint32_t s = 0; s < kMaxSlices; ++s)
+    for (const PilotOutcome* o = outcomes + first[s]; o != outcomes + first[s] + count[s]; ++o) {
+      Ship* ship = ships[o->ship];
+      if (o->turns == kWholePilotStep) {
+        FlyPilot(ship, dt);
+      } else {
+        FireVolley(ship);
+        Turn(ship, o->turns, dt);
+      }
+    }
+}
+
+void SteerPilot(PilotBrain* brain, Ship* ship, float dt) {
+  const uint32_t bits = SteerDecision(brain, ship);
+  // The volley leaves along the nose as it was before this pass's turns.
+  if (bits & kFire) FireVolley(ship);
+  Turn(ship, bits, dt);
 }

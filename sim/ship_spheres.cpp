@@ -1,10 +1,14 @@
 #include "sim/ship_spheres.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
+#include "d3dx/slices.h"
 #include "platform/contract.h"
+#include "sim/list_order.h"
 
 namespace {
 
@@ -24,6 +28,14 @@ constexpr float kCellPerReach = 4.0f;
 constexpr float kMostCellsPerAxis = 4.0f;
 // Cell coordinates stay well inside 32 bits; beyond, a sphere is searched apart.
 constexpr float kLargestCell = 1073741824.0f;
+constexpr int kMostBucketsPerSphere = 64;  // kMostCellsPerAxis cubed
+// Buckets of one sphere kept between counting the pairs and writing them: a sphere up
+// to twice the median's reach touches at most two cells a side. One with more is
+// looked at again.
+constexpr int kBucketsKept = 8;
+constexpr int8_t kBucketsNotKept = kBucketsKept + 1;
+// Reaches looked at for the median that sets the cell size.
+constexpr uint32_t kReachSample = 1024;
 
 bool IsFinite(float x, float y, float z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 
@@ -35,46 +47,75 @@ uint32_t BucketOf(uint32_t cx, uint32_t cy, uint32_t cz, uint32_t bits) {
   return bits == 0 ? 0 : (h * 0x9E3779B1u) >> (32 - bits);
 }
 
-// One walk of the list, which at large fleets costs more than all the rest: the arrays
-// grow only when the fleet is larger than at any earlier pass.
+// The arrays grow only when the fleet is larger than at any earlier pass.
 void CopyShips(ShipSpheres* s) {
-  size_t i = 0;
-  for (Ship* ship = World.ShipList.head; ship; ship = ship->next, ++i) {
-    if (i == s->ships.size()) {
-      const size_t grown = 2 * i + 64;
-      s->x.resize(grown);
-      s->y.resize(grown);
-      s->z.resize(grown);
-      s->radiusSquared.resize(grown);
-      s->ships.resize(grown);
-      s->reach.resize(grown);
-    }
-    s->x[i] = ship->position.x;
-    s->y[i] = ship->position.y;
-    s->z[i] = ship->position.z;
-    s->radiusSquared[i] = ship->radius * ship->radius;
-    s->ships[i] = ship;
+  const std::vector<Ship*>& order = KeepShipOrder();
+  const auto n = static_cast<uint32_t>(order.size());
+  if (s->ships.size() < n) {
+    s->x.resize(n);
+    s->y.resize(n);
+    s->z.resize(n);
+    s->radiusSquared.resize(n);
+    s->ships.resize(n);
+    s->reach.resize(n);
   }
-  const size_t n = i;
+  InSlices(n, [&](uint32_t begin, uint32_t end, uint32_t) {
+    for (uint32_t i = begin; i < end; ++i) {
+      Ship* ship = order[i];
+      s->x[i] = ship->position.x;
+      s->y[i] = ship->position.y;
+      s->z[i] = ship->position.z;
+      s->radiusSquared[i] = ship->radius * ship->radius;
+      s->ships[i] = ship;
+    }
+  });
   s->count = n;
   s->live = n;
   s->removedBefore.assign(n + 1, 0u);
 }
 
-// Each sphere's reach, the half side of its box; infinite when no box can hold it.
-// Returns the cell size: kCellPerReach times the median finite reach, or 0 when none.
+// Each sphere's reach, the half side of its box (infinite when no box can hold it), and
+// the grid's origin below every finite box. Returns the cell size: kCellPerReach times
+// the median of a sample of the finite reaches, or 0 when there is none. The cells
+// only speed the search up: any size finds the same spheres.
 float MeasureReaches(ShipSpheres* s) {
-  s->sortedReach.clear();
-  for (size_t i = 0; i < s->count; ++i) {
-    const float r2 = s->radiusSquared[i];
-    if (!(r2 > 0.0f) || !IsFinite(s->x[i], s->y[i], s->z[i])) {
-      s->reach[i] = kNeverHolds;
-      continue;
+  const auto n = static_cast<uint32_t>(s->count);
+  constexpr float kNone = std::numeric_limits<float>::infinity();
+  struct Lowest {
+    float x = kNone, y = kNone, z = kNone;
+  };
+  std::array<Lowest, kMaxSlices> lowest{};
+  InSlices(n, [&](uint32_t begin, uint32_t end, uint32_t slice) {
+    Lowest low;
+    for (uint32_t i = begin; i < end; ++i) {
+      const float r2 = s->radiusSquared[i];
+      if (!(r2 > 0.0f) || !IsFinite(s->x[i], s->y[i], s->z[i])) {
+        s->reach[i] = kNeverHolds;
+        continue;
+      }
+      const float reach = std::sqrt(r2) * kReachScale + kReachFloor;
+      s->reach[i] = reach;
+      if (!std::isfinite(reach)) continue;
+      low.x = std::min(low.x, s->x[i] - reach);
+      low.y = std::min(low.y, s->y[i] - reach);
+      low.z = std::min(low.z, s->z[i] - reach);
     }
-    const float reach = std::sqrt(r2) * kReachScale + kReachFloor;
-    s->reach[i] = reach;
-    if (std::isfinite(reach)) s->sortedReach.push_back(reach);
+    lowest[slice] = low;
+  });
+  Lowest low;
+  for (const Lowest& l : lowest) {
+    low.x = std::min(low.x, l.x);
+    low.y = std::min(low.y, l.y);
+    low.z = std::min(low.z, l.z);
   }
+  s->originX = low.x;
+  s->originY = low.y;
+  s->originZ = low.z;
+
+  s->sortedReach.clear();
+  const uint32_t step = std::max(1u, n / kReachSample);
+  for (uint32_t i = 0; i < n; i += step)
+    if (s->reach[i] >= 0.0f && std::isfinite(s->reach[i])) s->sortedReach.push_back(s->reach[i]);
   if (s->sortedReach.empty()) return 0.0f;
   const auto middle = s->sortedReach.begin() + static_cast<std::ptrdiff_t>(s->sortedReach.size() / 2);
   std::nth_element(s->sortedReach.begin(), middle, s->sortedReach.end());
@@ -82,76 +123,128 @@ float MeasureReaches(ShipSpheres* s) {
   return std::isfinite(size) ? size : 0.0f;
 }
 
-void PlaceOrigin(ShipSpheres* s) {
-  float ox = std::numeric_limits<float>::infinity(), oy = ox, oz = ox;
-  for (size_t i = 0; i < s->count; ++i) {
-    const float reach = s->reach[i];
-    if (!(reach >= 0.0f) || !std::isfinite(reach)) continue;
-    ox = std::min(ox, s->x[i] - reach);
-    oy = std::min(oy, s->y[i] - reach);
-    oz = std::min(oz, s->z[i] - reach);
-  }
-  s->originX = ox;
-  s->originY = oy;
-  s->originZ = oz;
+// The buckets of the cells that sphere i's box touches, each once, into out; or -1 when
+// the sphere is searched apart from the grid (0 for one that holds no point).
+int SphereBuckets(const ShipSpheres& s, uint32_t i, uint32_t* out) {
+  const float reach = s.reach[i];
+  if (!(reach >= 0.0f)) return 0;
+  const float inv = s.inverseCellSize;
+  const float x0 = CellOf(s.x[i] - reach, s.originX, inv), x1 = CellOf(s.x[i] + reach, s.originX, inv);
+  const float y0 = CellOf(s.y[i] - reach, s.originY, inv), y1 = CellOf(s.y[i] + reach, s.originY, inv);
+  const float z0 = CellOf(s.z[i] - reach, s.originZ, inv), z1 = CellOf(s.z[i] + reach, s.originZ, inv);
+  const bool fits = std::isfinite(reach) && x1 <= kLargestCell && y1 <= kLargestCell && z1 <= kLargestCell &&
+                    x1 - x0 < kMostCellsPerAxis && y1 - y0 < kMostCellsPerAxis && z1 - z0 < kMostCellsPerAxis;
+  if (!fits) return -1;
+  int count = 0;
+  for (auto cz = static_cast<uint32_t>(z0); cz <= static_cast<uint32_t>(z1); ++cz)
+    for (auto cy = static_cast<uint32_t>(y0); cy <= static_cast<uint32_t>(y1); ++cy)
+      for (auto cx = static_cast<uint32_t>(x0); cx <= static_cast<uint32_t>(x1); ++cx) {
+        const uint32_t bucket = BucketOf(cx, cy, cz, s.bucketBits);
+        // Two cells of one sphere may share a bucket; the sphere is listed there once.
+        if (std::find(out, out + count, bucket) == out + count) out[count++] = bucket;
+      }
+  return count;
 }
 
-// Lists the (bucket, sphere) pairs in index order, each bucket once per sphere, and the
-// spheres searched apart.
-void ListPairs(ShipSpheres* s, uint32_t bits) {
-  s->pendingBucket.clear();
-  s->pendingIndex.clear();
-  s->large.clear();
-  const float inv = s->inverseCellSize;
-  for (size_t i = 0; i < s->count; ++i) {
-    const float reach = s->reach[i];
-    if (!(reach >= 0.0f)) continue;
-    const auto index = static_cast<uint32_t>(i);
-    const float x0 = CellOf(s->x[i] - reach, s->originX, inv), x1 = CellOf(s->x[i] + reach, s->originX, inv);
-    const float y0 = CellOf(s->y[i] - reach, s->originY, inv), y1 = CellOf(s->y[i] + reach, s->originY, inv);
-    const float z0 = CellOf(s->z[i] - reach, s->originZ, inv), z1 = CellOf(s->z[i] + reach, s->originZ, inv);
-    const bool fits = std::isfinite(reach) && x1 <= kLargestCell && y1 <= kLargestCell && z1 <= kLargestCell &&
-                      x1 - x0 < kMostCellsPerAxis && y1 - y0 < kMostCellsPerAxis && z1 - z0 < kMostCellsPerAxis;
-    if (!fits) {
-      s->large.push_back(index);
-      continue;
+// The buckets are cut into as many ranges as the spheres are into slices; range r
+// holds the buckets b with b * ranges / buckets == r.
+uint32_t RangeOf(uint32_t bucket, uint32_t ranges, uint32_t bits) {
+  return static_cast<uint32_t>((uint64_t{bucket} * ranges) >> bits);
+}
+uint32_t FirstBucketOf(uint32_t range, uint32_t ranges, uint32_t bits) {
+  return static_cast<uint32_t>(((uint64_t{range} << bits) + ranges - 1) / ranges);
+}
+
+// Every (bucket, sphere) pair, the buckets in increasing order and each bucket's spheres
+// in increasing index order, and the spheres searched apart, also in index order. The
+// slices first count their pairs per range of buckets, then write them where the
+// counts put them (the pairs of a range together, slice after slice, so in index order),
+// and each range is then sorted into its buckets by counting: no slice or range writes
+// where another does, and the grid is the one a pass over the spheres in order makes.
+void FillGrid(ShipSpheres* s) {
+  const auto n = static_cast<uint32_t>(s->count);
+  const uint32_t bits = s->bucketBits;
+  const uint32_t ranges = SliceCount(n);
+  using PerRange = std::array<uint32_t, kMaxSlices>;
+  std::array<PerRange, kMaxSlices> pairsAt{};  // per slice, per range: its count, then where it writes
+  std::array<uint32_t, kMaxSlices> largeAt{};
+  // The counting keeps the buckets of a sphere that has few, for the writing to read.
+  if (s->bucketsFound.size() < n) {
+    s->bucketsFound.resize(n);
+    s->bucketsOf.resize(size_t{n} * kBucketsKept);
+  }
+  InSlices(n, [&](uint32_t begin, uint32_t end, uint32_t slice) {
+    uint32_t buckets[kMostBucketsPerSphere];
+    PerRange& pairs = pairsAt[slice];
+    for (uint32_t i = begin; i < end; ++i) {
+      const int count = SphereBuckets(*s, i, buckets);
+      if (count < 0) ++largeAt[slice];
+      for (int k = 0; k < count; ++k) ++pairs[RangeOf(buckets[k], ranges, bits)];
+      if (count <= kBucketsKept) {
+        s->bucketsFound[i] = static_cast<int8_t>(count);
+        std::copy(buckets, buckets + std::max(count, 0), s->bucketsOf.data() + size_t{i} * kBucketsKept);
+      } else {
+        s->bucketsFound[i] = kBucketsNotKept;
+      }
     }
-    const size_t first = s->pendingBucket.size();
-    for (auto cz = static_cast<uint32_t>(z0); cz <= static_cast<uint32_t>(z1); ++cz)
-      for (auto cy = static_cast<uint32_t>(y0); cy <= static_cast<uint32_t>(y1); ++cy)
-        for (auto cx = static_cast<uint32_t>(x0); cx <= static_cast<uint32_t>(x1); ++cx) {
-          const uint32_t bucket = BucketOf(cx, cy, cz, bits);
-          // Two cells of one sphere may share a bucket; the sphere is listed there once.
-          if (std::find(s->pendingBucket.begin() + static_cast<std::ptrdiff_t>(first), s->pendingBucket.end(),
-                        bucket) != s->pendingBucket.end())
-            continue;
-          s->pendingBucket.push_back(bucket);
-          s->pendingIndex.push_back(index);
-        }
+  });
+  std::array<uint32_t, kMaxSlices + 1> rangeStart{};
+  uint32_t pairs = 0;
+  for (uint32_t r = 0; r < ranges; ++r) {
+    rangeStart[r] = pairs;
+    for (PerRange& slice : pairsAt) pairs += std::exchange(slice[r], pairs);
   }
-}
+  rangeStart[ranges] = pairs;
+  uint32_t large = 0;
+  for (uint32_t& at : largeAt) large += std::exchange(at, large);
 
-// A counting sort of the pairs by bucket that keeps each bucket's indices increasing.
-// Counts go two places up, so that after the running sum entry b + 1 is bucket b's
-// start, which the filling moves on to its end: entry b is then bucket b's start.
-void FillBuckets(ShipSpheres* s, uint32_t bits) {
-  const size_t buckets = size_t{1} << bits;
-  s->bucketStart.assign(buckets + 2, 0u);
-  for (const uint32_t bucket : s->pendingBucket) ++s->bucketStart[bucket + 2];
-  for (size_t b = 2; b < buckets + 2; ++b) s->bucketStart[b] += s->bucketStart[b - 1];
+  s->pendingBucket.resize(pairs);
+  s->pendingIndex.resize(pairs);
+  s->large.resize(large);
+  InSlices(n, [&](uint32_t begin, uint32_t end, uint32_t slice) {
+    uint32_t buckets[kMostBucketsPerSphere];
+    PerRange& at = pairsAt[slice];
+    for (uint32_t i = begin; i < end; ++i) {
+      int count = s->bucketsFound[i];
+      const uint32_t* found = s->bucketsOf.data() + size_t{i} * kBucketsKept;
+      if (count == kBucketsNotKept) {
+        count = SphereBuckets(*s, i, buckets);
+        found = buckets;
+      }
+      if (count < 0) s->large[largeAt[slice]++] = i;
+      for (int k = 0; k < count; ++k) {
+        const uint32_t place = at[RangeOf(found[k], ranges, bits)]++;
+        s->pendingBucket[place] = found[k];
+        s->pendingIndex[place] = i;
+      }
+    }
+  });
+
+  const uint32_t bucketCount = uint32_t{1} << bits;
+  s->bucketStart.resize(size_t{bucketCount} + 1);
   // Room to spare, as push_back leaves it: the pairs vary a little from pass to pass.
-  if (s->cellIndices.capacity() < s->pendingIndex.size()) s->cellIndices.reserve(2 * s->pendingIndex.size());
-  s->cellIndices.resize(s->pendingIndex.size());
-  for (size_t k = 0; k < s->pendingIndex.size(); ++k)
-    s->cellIndices[s->bucketStart[s->pendingBucket[k] + 1]++] = s->pendingIndex[k];
+  if (s->cellIndices.capacity() < pairs) s->cellIndices.reserve(2 * size_t{pairs});
+  s->cellIndices.resize(pairs);
+  ForEachSlice(ranges, [&](uint32_t r) {
+    const uint32_t first = FirstBucketOf(r, ranges, bits), last = FirstBucketOf(r + 1, ranges, bits);
+    uint32_t* start = s->bucketStart.data();
+    std::fill(start + first, start + last, 0u);
+    for (uint32_t k = rangeStart[r]; k < rangeStart[r + 1]; ++k) ++start[s->pendingBucket[k]];
+    uint32_t sum = rangeStart[r];
+    for (uint32_t b = first; b < last; ++b) sum += std::exchange(start[b], sum);
+    // Each start moves on to its bucket's end, which is the next bucket's start.
+    for (uint32_t k = rangeStart[r]; k < rangeStart[r + 1]; ++k)
+      s->cellIndices[start[s->pendingBucket[k]]++] = s->pendingIndex[k];
+    for (uint32_t b = last - 1; b > first; --b) start[b] = start[b - 1];
+    if (first < last) start[first] = rangeStart[r];
+  });
+  s->bucketStart[bucketCount] = pairs;
 }
 
 void BuildGrid(ShipSpheres* s) {
   const float cellSize = MeasureReaches(s);
   s->inverseCellSize = cellSize > 0.0f ? 1.0f / cellSize : 0.0f;
-  PlaceOrigin(s);
-  // As many buckets as spheres, a power of two, before the pairs are counted; the first
-  // listing only needs the bucket of every cell, so it is made with the final size.
+  // As many buckets as spheres, a power of two.
   uint32_t bits = 0;
   while ((size_t{1} << bits) < s->count) ++bits;
   s->bucketBits = bits;
@@ -159,13 +252,14 @@ void BuildGrid(ShipSpheres* s) {
     // No sphere with a finite box: every one that can hold a point is searched apart.
     s->pendingBucket.clear();
     s->pendingIndex.clear();
+    s->cellIndices.clear();
     s->large.clear();
     for (size_t i = 0; i < s->count; ++i)
       if (s->reach[i] >= 0.0f) s->large.push_back(static_cast<uint32_t>(i));
-  } else {
-    ListPairs(s, bits);
+    s->bucketStart.assign((size_t{1} << bits) + 1, 0u);
+    return;
   }
-  FillBuckets(s, bits);
+  FillGrid(s);
 }
 
 size_t ScanFrom(const ShipSpheres& s, size_t from, const Vec3& end) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/config.h"
+#include "d3dx/slices.h"
 #include "render/visibility.h"
 #include "sim/bolt_flight.h"
 #include "sim/pilot_ai.h"
@@ -21,8 +22,31 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-// The frame's simulation step with the bolt pass written as the plain walk of the ship
-// list for every bolt: the oracle for the packed bolt pass.
+// The frame's simulation step written as plain walks of the lists, every element
+// taken whole before the next, as one thread goes through them: the oracle for the
+// passes that work on slices.
+void PlainPilots(float dt) {
+  for (Ship* ship = World.ShipList.head; ship; ship = ship->next) {
+    if (ship->aiControlled != 1) continue;
+    PilotBrain* brain = ship->brain;
+    if (brain->mode != Inactive) {
+      if (!ship->target) {
+        Ship* found = World.ShipList.head->next;
+        if (found == ship) found = found->next;
+        ship->target = brain->target = found;
+        if (!found) brain->mode = Inactive;
+      }
+      if (ship->target) {
+        const Vec3 d = ship->target->position - ship->position;
+        const double d2 = double{d.x} * d.x + double{d.y} * d.y + double{d.z} * d.z;
+        if (brain->mode == Attack && d2 < 4000000.0) brain->mode = BreakAway;
+        if (brain->mode == BreakAway && d2 > 64000000.0) brain->mode = Attack;
+      }
+    }
+    SteerPilot(brain, ship, dt);
+  }
+}
+
 void ListWalkStep(float dt) {
   Frame.FrameStats = FrameStatsCounters{};
   HandlePlayerKeys(dt);
@@ -33,8 +57,13 @@ void ListWalkStep(float dt) {
     ++Frame.FrameStats.boltsUpdated;
     bolt = following;
   }
-  if (Frame.AiEnabled) UpdatePilots(dt);
-  ShipPass(dt);
+  if (Frame.AiEnabled) PlainPilots(dt);
+  for (Ship* ship = World.ShipList.head; ship; ship = ship->next) {
+    IsVisible(ship);
+    ship->fireTimer += dt;
+    AdvanceShip(ship, dt);
+    ++Frame.FrameStats.shipsUpdated;
+  }
   if (World.ShipList.head) World.ShipList.head->visible = 1;
 }
 
@@ -112,53 +141,100 @@ TEST_F(BattleTest, ALongBattleDestroysShipsAndKeepsEverythingFinite) {
   EXPECT_EQ(World.PlayerShip->hull, 65000.0f);
 }
 
-struct WalkCase {
+struct ThreadCase {
+  const char* name;
   int32_t ships;
-  int frames;       // enough for ships to be destroyed; the walk costs ships x bolts a frame
+  uint32_t seed;
   float fleetHull;  // below a bolt's damage every hit destroys, so large fleets lose ships early
+  int frames;
+  int walkFrames;          // on one thread against the plain walk, which costs ships x bolts a frame
+  uint32_t smallestSlice;  // 0: as the game cuts; else small fleets too go to every thread
+  uint64_t recordedHash;   // 0: none written down
 };
 
-// The battle of the case, with the fleet's hulls as it asks.
-void BuildWalkBattle(const WalkCase& c, SceneObject* model) {
-  BuildBattle(c.ships, 31, model);
+struct RecordedBattle {
+  std::vector<FrameStatsCounters> frames;
+  uint64_t hash = 0;  // after the last frame
+  int fleetLeft = 0;
+};
+
+RecordedBattle Fight(const ThreadCase& c, SceneObject* model, int frames, void (*step)(float)) {
+  BuildBattle(c.ships, c.seed, model);
   for (Ship* s = World.ShipList.head; s; s = s->next)
     if (s->aiControlled) s->hull = c.fleetHull;
+  RecordedBattle battle;
+  for (int i = 0; i < frames; ++i) {
+    step(kDt);
+    battle.frames.push_back(Frame.FrameStats);
+  }
+  battle.hash = HashWorld();
+  battle.fleetLeft = CountFleet();
+  ResetWorld();
+  return battle;
 }
 
-class BoltPassAgainstTheWalk : public BattleTest, public testing::WithParamInterface<WalkCase> {};
-
-TEST_P(BoltPassAgainstTheWalk, MeetsTheShipsAsTheListWalkDoes) {
-  const WalkCase& c = GetParam();
-  std::vector<FrameStatsCounters> walked;
-  BuildWalkBattle(c, &fleet.model);
-  for (int i = 0; i < c.frames; ++i) {
-    ListWalkStep(kDt);
-    walked.push_back(Frame.FrameStats);
+// The first frame whose counters differ, or -1.
+int FirstDifferentFrame(const RecordedBattle& a, const RecordedBattle& b, size_t frames) {
+  for (size_t i = 0; i < frames; ++i) {
+    const FrameStatsCounters &x = a.frames[i], &y = b.frames[i];
+    if (x.visibleObjects != y.visibleObjects || x.shipsUpdated != y.shipsUpdated || x.boltsUpdated != y.boltsUpdated ||
+        x.LineSphereTests != y.LineSphereTests || x.LineObjectTests != y.LineObjectTests ||
+        x.LineObjectHits != y.LineObjectHits)
+      return static_cast<int>(i);
   }
-  const uint64_t walkedHash = HashWorld();
-  const int walkedFleet = CountFleet();
-
-  BuildWalkBattle(c, &fleet.model);
-  for (int i = 0; i < c.frames; ++i) {
-    StepSimulation(kDt);
-    ASSERT_EQ(Frame.FrameStats.LineSphereTests, walked[i].LineSphereTests) << "frame " << i;
-    ASSERT_EQ(Frame.FrameStats.LineObjectTests, walked[i].LineObjectTests) << "frame " << i;
-    ASSERT_EQ(Frame.FrameStats.LineObjectHits, walked[i].LineObjectHits) << "frame " << i;
-    ASSERT_EQ(Frame.FrameStats.boltsUpdated, walked[i].boltsUpdated) << "frame " << i;
-    ASSERT_EQ(Frame.FrameStats.shipsUpdated, walked[i].shipsUpdated) << "frame " << i;
-    ASSERT_EQ(Frame.FrameStats.visibleObjects, walked[i].visibleObjects) << "frame " << i;
-  }
-  EXPECT_EQ(HashWorld(), walkedHash);
-  EXPECT_EQ(CountFleet(), walkedFleet);
-  EXPECT_LT(walkedFleet, c.ships - 1) << "too few ships were destroyed: the comparison proves little";
+  return -1;
 }
 
-INSTANTIATE_TEST_SUITE_P(Battle, BoltPassAgainstTheWalk,
-                         testing::Values(WalkCase{200, 1500, 100.0f}, WalkCase{2000, 130, 30.0f},
-                                         WalkCase{20000, 32, 30.0f}),
-                         [](const testing::TestParamInfo<WalkCase>& info) {
-                           return std::to_string(info.param.ships) + "Ships";
-                         });
+class SameBattleOnAnyThreads : public BattleTest, public testing::WithParamInterface<ThreadCase> {
+ protected:
+  void TearDown() override {
+    SetSliceThreads(0);
+    SetSmallestSlice(0);
+  }
+};
+
+// The one-thread run against the plain walk: the counters of every frame and the hash
+// of the whole world (ids, poses, hulls, timers, modes, targets, and every bolt in list
+// order).
+TEST_P(SameBattleOnAnyThreads, OnOneThreadAsThePlainWalk) {
+  const ThreadCase& c = GetParam();
+  SetSliceThreads(1);
+  const RecordedBattle one = Fight(c, &fleet.model, c.walkFrames, StepSimulation);
+  const RecordedBattle walked = Fight(c, &fleet.model, c.walkFrames, ListWalkStep);
+  EXPECT_EQ(FirstDifferentFrame(walked, one, c.walkFrames), -1);
+  EXPECT_EQ(walked.hash, one.hash);
+  EXPECT_EQ(walked.fleetLeft, one.fleetLeft);
+  EXPECT_LT(walked.fleetLeft, c.ships - 1) << "too few ships were destroyed: the comparison proves little";
+}
+
+// Every thread count, with the case's slices, against the one-thread run cut as the
+// game cuts.
+TEST_P(SameBattleOnAnyThreads, OnEveryThreadCount) {
+  const ThreadCase& c = GetParam();
+  SetSliceThreads(1);
+  const RecordedBattle one = Fight(c, &fleet.model, c.frames, StepSimulation);
+  EXPECT_LT(one.fleetLeft, c.ships - 1) << "too few ships were destroyed: the comparison proves little";
+  if (c.recordedHash != 0) {
+    EXPECT_EQ(one.hash, c.recordedHash) << std::hex << one.hash;
+  }
+  for (const uint32_t threads : {1u, 2u, 3u, 4u, 8u}) {
+    SetSliceThreads(threads);
+    SetSmallestSlice(c.smallestSlice);
+    const RecordedBattle many = Fight(c, &fleet.model, c.frames, StepSimulation);
+    SetSmallestSlice(0);
+    EXPECT_EQ(FirstDifferentFrame(one, many, c.frames), -1) << threads << " threads";
+    EXPECT_EQ(many.hash, one.hash) << threads << " threads";
+    EXPECT_EQ(many.fleetLeft, one.fleetLeft) << threads << " threads";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Battle, SameBattleOnAnyThreads,
+                         testing::Values(
+                             // The fixed battle below, its 201 ships and their bolts in slices of 8.
+                             ThreadCase{"Fixed", 200, 1234, 100.0f, 3600, 1500, 8, 0x628b182e1d03515dull},
+                             ThreadCase{"2000Ships", 2000, 31, 30.0f, 130, 130, 64, 0},
+                             ThreadCase{"20000Ships", 20000, 31, 30.0f, 90, 32, 0, 0}),
+                         [](const testing::TestParamInfo<ThreadCase>& info) { return info.param.name; });
 
 // A fixed battle on the project's own fleet model whose outcome is written down: any
 // change to what the simulation computes (not only between its two bolt passes) shows

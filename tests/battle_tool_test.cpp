@@ -89,6 +89,22 @@ TEST_F(BattleTool, TheSameSeedAndDtGiveTheHashOfTheBattleRunHere) {
   EXPECT_NE(first.out.find(totals), std::string::npos) << first.out;
 }
 
+// A fleet large enough for the frame to go to every thread it is given.
+TEST_F(BattleTool, TheThreadsGivenChangeNothingButTheTime) {
+  const std::string arguments = "--ships 5000 --frames 90 --seed 4 " + ModelArgument();
+  const ProgramRun one = RunBattleProgram(arguments + " --threads 1");
+  const ProgramRun three = RunBattleProgram(arguments + " --threads 3");
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  ASSERT_EQ(three.exitCode, 0) << three.err;
+  EXPECT_NE(one.out.find(", 1 thread\n"), std::string::npos) << one.out;
+  EXPECT_NE(three.out.find(", 3 threads\n"), std::string::npos) << three.out;
+  EXPECT_NE(HashLine(one.out), "");
+  EXPECT_EQ(HashLine(three.out), HashLine(one.out));
+  const auto totals = [](const std::string& out) { return out.substr(out.find("\ntotals: ")); };
+  EXPECT_EQ(totals(three.out).substr(0, totals(three.out).find("\ntime")),
+            totals(one.out).substr(0, totals(one.out).find("\ntime")));
+}
+
 TEST_F(BattleTool, TheCsvHasARowPerFrameThatAddsUpToTheTotals) {
   ScratchDir out("battle-tool-csv");
   const fs::path csv = out / "frames.csv";

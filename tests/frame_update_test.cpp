@@ -8,6 +8,7 @@
 
 #include "app/frame_timer.h"
 #include "app/keyboard.h"
+#include "d3dx/slices.h"
 #include "sim/player_controls.h"
 #include "sim/simulation_step.h"
 #include "support/plate_mesh.h"
@@ -77,6 +78,64 @@ TEST_F(FrameStepTest, ABoltThatDestroysAShipRemovesItBeforeTheShipPassAndThePilo
   EXPECT_EQ(World.ShipList.head->next, hunter);
   // The pilots run after the bolts: the hunter has a new target in the same frame.
   EXPECT_EQ(hunter->target, spare);
+}
+
+// Two bolts of one frame through the same two ships: the first destroys the nearer one,
+// so the second, which would have hit that one first, hits the ship behind it, as a
+// walk in list order finds. Each bolt is a slice of its own, on one thread and on four.
+TEST_F(FrameStepTest, ABoltWhoseShipAnEarlierBoltDestroyedHitsTheNextOnItsWay) {
+  for (const uint32_t threads : {1u, 4u}) {
+    SetSliceThreads(threads);
+    SetSmallestSlice(1);
+    Ship* nearer = MakeFleetShip(Vec3(0, 0, 1000));
+    Ship* behind = MakeFleetShip(Vec3(0, 0, 1020));
+    for (Ship* ship : {nearer, behind}) {
+      ship->mesh = plate.mesh;
+      ship->radius = 100.0f;
+      ship->brain->mode = Inactive;
+    }
+    nearer->hull = 30.0f;
+    new Bolt(World.PlayerShip, Vec3(0, 0, 900));  // both fly 150 units at dt 0.0075, through both plates
+    new Bolt(World.PlayerShip, Vec3(10, 0, 900));
+    StepSimulation(0.0075f);
+    SetSliceThreads(0);
+    SetSmallestSlice(0);
+    EXPECT_EQ(World.ShipList.head->next, behind) << threads << " threads";
+    EXPECT_EQ(behind->hull, 70.0f) << threads << " threads";
+    EXPECT_EQ(World.BoltList.head, nullptr) << threads << " threads";
+    EXPECT_EQ(Frame.FrameStats.LineObjectTests, 2) << threads << " threads";
+    EXPECT_EQ(Frame.FrameStats.LineObjectHits, 2) << threads << " threads";
+    EXPECT_EQ(Frame.FrameStats.LineSphereTests, 4)
+        << threads << " threads";  // the player's ship and the one hit, twice
+    ResetWorld();
+    World.PlayerShip = CreateShip();
+  }
+}
+
+// The frame keeps the lists' order from one frame to the next: it takes in bolts
+// appended between frames and walks the lists again after removals it did not make.
+TEST_F(FrameStepTest, ListsChangedBetweenFramesAreWalkedAsTheyAre) {
+  Ship* gone = MakeFleetShip(Vec3(0, 0, 90000));
+  MakeFleetShip(Vec3(1000, 0, 90000));
+  for (Ship* ship = World.ShipList.head; ship; ship = ship->next) ship->brain->mode = Inactive;
+  new Bolt(World.PlayerShip, Vec3(0, 0, 0));
+  StepSimulation(0.01f);
+  EXPECT_EQ(Frame.FrameStats.boltsUpdated, 1);
+  EXPECT_EQ(Frame.FrameStats.shipsUpdated, 3);
+
+  Bolt* middle = new Bolt(World.PlayerShip, Vec3(0, 0, 0));
+  new Bolt(World.PlayerShip, Vec3(0, 0, 0));
+  StepSimulation(0.01f);
+  EXPECT_EQ(Frame.FrameStats.boltsUpdated, 3);
+
+  RemoveBolt(middle);
+  delete middle;
+  DestroyShip(gone);
+  new Bolt(World.PlayerShip, Vec3(0, 0, 0));
+  StepSimulation(0.01f);
+  EXPECT_EQ(Frame.FrameStats.boltsUpdated, 3);
+  EXPECT_EQ(Frame.FrameStats.shipsUpdated, 2);
+  EXPECT_EQ(Frame.FrameStats.LineSphereTests, 3 * 2);
 }
 
 TEST_F(FrameStepTest, ExpiredAndSpentBoltsStillCount) {

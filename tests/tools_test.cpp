@@ -61,6 +61,8 @@ const ToolCase kCases[] = {
     {"BattleDtNotANumber", "drovik-battle", "--dt nan", 2, Usage::OnStderr, ""},
     {"BattleSeedPast32Bits", "drovik-battle", "--seed 4294967296", 2, Usage::OnStderr, ""},
     {"BattleEmptyModel", "drovik-battle", "--model ''", 2, Usage::OnStderr, ""},
+    {"BattleZeroThreads", "drovik-battle", "--threads 0", 2, Usage::OnStderr, ""},
+    {"BattleThreadsPast256", "drovik-battle", "--threads 257", 2, Usage::OnStderr, ""},
     {"BattleMissingModel", "drovik-battle", "--model none.x --frames 5", 1, Usage::None, "",
      "drovik-battle: none.x: no such file in the working directory"},
 };

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "d3dx/slices.h"
 #include "render/model.h"
 #include "sim/battle.h"
 #include "sim/simulation_step.h"
@@ -23,13 +24,16 @@ constexpr double kSecondSlack = 1e-6;
 
 constexpr const char* kUsage =
     "usage: drovik-battle [--ships N] [--frames F] [--dt SECONDS] [--seed K] [--model FILE] [--csv FILE]\n"
+    "                     [--threads T]\n"
     "Runs a battle of N fleet ships (default 200, from 1 to 100000) and the player's ship, pilots on,\n"
     "for F frames (default 3600) of SECONDS each (default 0.0166667, above 0 and at most 1), from\n"
     "random seed K (default 1), with the fleet model FILE (default falc.x, looked for as the game\n"
     "looks for it). Prints a line per simulated second: ships alive, bolts in flight, the counters\n"
     "of that second's last frame and the milliseconds per frame over the second; at the end the\n"
     "world's hash and the totals. --csv writes one row per frame to FILE. The same seed and\n"
-    "SECONDS give the same hash on every run.\n"
+    "SECONDS give the same hash on every run, on any number of threads. --threads runs the frame\n"
+    "on T threads (1 to 256, the calling one included) instead of DROVIK_THREADS or the processors\n"
+    "the process may use.\n"
     "Exit status: 0 done, 1 the model or the CSV file could not be had, 2 a bad argument.\n";
 
 struct Options {
@@ -38,7 +42,8 @@ struct Options {
   float dt = 1.0f / 60.0f;
   uint32_t seed = 1;
   std::string model = "falc.x";
-  std::string csv;  // empty: none
+  std::string csv;       // empty: none
+  uint32_t threads = 0;  // 0: the setting
 };
 
 bool ParseInteger(const char* text, long long lowest, long long highest, long long* value) {
@@ -71,7 +76,8 @@ int ParseArguments(int argc, char** argv, Options* options) {
     }
     const bool known = std::strcmp(arg, "--ships") == 0 || std::strcmp(arg, "--frames") == 0 ||
                        std::strcmp(arg, "--dt") == 0 || std::strcmp(arg, "--seed") == 0 ||
-                       std::strcmp(arg, "--model") == 0 || std::strcmp(arg, "--csv") == 0;
+                       std::strcmp(arg, "--model") == 0 || std::strcmp(arg, "--csv") == 0 ||
+                       std::strcmp(arg, "--threads") == 0;
     if (!known) {
       std::fprintf(stderr, "drovik-battle: unknown argument %s\n%s", arg, kUsage);
       return kUsageError;
@@ -94,6 +100,9 @@ int ParseArguments(int argc, char** argv, Options* options) {
       options->seed = static_cast<uint32_t>(n);
     } else if (std::strcmp(arg, "--dt") == 0) {
       good = ParseSeconds(value, &options->dt);
+    } else if (std::strcmp(arg, "--threads") == 0) {
+      options->threads = ParseThreadCount(value);
+      good = options->threads != 0;
     } else if (*value == '\0') {
       good = false;
     } else if (std::strcmp(arg, "--model") == 0) {
@@ -131,9 +140,10 @@ void WriteCsvRow(std::FILE* csv, int32_t frame, double seconds, int32_t bolts, d
 void Fight(const Options& options, SceneObject* model, std::FILE* csv) {
   BuildBattle(options.ships, options.seed, model);
   BattleSummary summary = StartBattleSummary();
-  std::printf("drovik-battle: %d fleet ships, %d frames of %g s, seed %" PRIu32 ", model %s\n",
+  const uint32_t threads = SliceThreads();
+  std::printf("drovik-battle: %d fleet ships, %d frames of %g s, seed %" PRIu32 ", model %s, %" PRIu32 " thread%s\n",
               summary.fleetShipsAtStart, options.frames, static_cast<double>(options.dt), options.seed,
-              options.model.c_str());
+              options.model.c_str(), threads, threads == 1 ? "" : "s");
   PrintSecondHeader();
   if (csv)
     std::fputs(
@@ -187,6 +197,7 @@ int main(int argc, char** argv) {
   const int parsed = ParseArguments(argc, argv, &options);
   if (parsed >= 0) return parsed;
 
+  if (options.threads != 0) SetSliceThreads(options.threads);
   SceneObject model;
   const std::string failure = LoadModel(&model, options.model.c_str());
   if (!failure.empty() || !model.mesh) {

@@ -38,11 +38,14 @@ Bolt::Bolt(const Ship* shooter, const Vec3& gun) {
   else
     World.BoltList.head = this;
   World.BoltList.tail = this;
+  ++World.BoltList.appends;
 }
 
+// The float timer is widened and compared with the double interval, strictly.
+bool VolleyReady(const Ship* shooter) { return static_cast<double>(shooter->fireTimer) > kVolleyInterval; }
+
 void FireVolley(Ship* shooter) {
-  // The float timer is widened and compared with the double interval, strictly.
-  if (!(static_cast<double>(shooter->fireTimer) > kVolleyInterval)) return;
+  if (!VolleyReady(shooter)) return;
   FireBolt(shooter, kRightGun);
   FireBolt(shooter, kLeftGun);
   shooter->fireTimer = 0.0f;
@@ -55,6 +58,7 @@ void RemoveBolt(Bolt* bolt) {
   if (bolt->prev) bolt->prev->next = bolt->next;
   if (World.BoltList.head == bolt) World.BoltList.head = bolt->next;
   if (World.BoltList.tail == bolt) World.BoltList.tail = bolt->prev;
+  World.BoltList.revision = 0;
 }
 
 int32_t CountBolts() {

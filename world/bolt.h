@@ -18,8 +18,13 @@ struct Bolt : SceneObject {
 struct BoltListHead {
   Bolt* head = nullptr;
   Bolt* tail = nullptr;
+  // As ShipListHead's: 0 again whenever a bolt leaves.
+  uint64_t revision = 0;
+  uint64_t appends = 0;  // bolts linked at the tail so far
 };
 
+// Whether FireVolley would fire: the shooter's fireTimer exceeds 0.3 s.
+bool VolleyReady(const Ship* shooter);
 // Fires the shooter's two guns, right-hand first, when its fireTimer exceeds 0.3 s.
 void FireVolley(Ship* shooter);
 // Unlinks the bolt; the caller frees it.

@@ -6,7 +6,8 @@
 // drawing needs is in render/render_state.h. Left out on purpose, as an operating
 // system's state that a real one keeps too: the SDL backend's window table and cursor
 // count. The mesh revision counter (d3dx/mesh/revision.h) is never reset, so that a
-// revision stays unique for the whole process.
+// revision stays unique for the whole process, nor is the number given to each kept order
+// of a list (sim/list_order.cpp), so that no kept order is taken for another list's.
 #include <cstdint>
 #include <vector>
 
@@ -113,16 +114,58 @@ struct ShipSpheres {
   std::vector<float> sortedReach;       // for the median, which sets the cell size
   std::vector<uint32_t> pendingBucket;  // one per (sphere, bucket) pair, in index order
   std::vector<uint32_t> pendingIndex;
+  std::vector<uint32_t> bucketsOf;   // per sphere, its first buckets (a few), as the counting found them
+  std::vector<int8_t> bucketsFound;  // per sphere: how many, or a sentinel (sim/ship_spheres.cpp)
 };
 
+// A list's order as an array (sim/list_order.h), kept from frame to frame so that the
+// frame's passes can be cut into slices without walking the list. It holds while the
+// list's revision is the one noted here.
+template <typename T>
+struct KeptOrder {
+  std::vector<T*> items;  // head first; null where the frame has just freed an element
+  std::vector<T*> spare;  // where the order without those is written
+  uint64_t revision = 0;  // 0: no order taken
+  uint64_t appends = 0;   // the list's appends when the order last matched it
+};
+
+// What the bolts' flight, worked out in slices, leaves for the part of the bolt pass
+// that goes in list order (sim/bolt_pass.cpp): one for each bolt that expires or whose
+// end point lies in a ship's sphere.
+enum class BoltFate : uint8_t {
+  Expires,
+  MeetsShips,  // ship[0..met) are the spheres holding the end point, up to the first hit
+  InOrder,     // more spheres than ship[] holds: searched again in list order
+};
+constexpr int kShipsMetPerBolt = 2;
+struct BoltOutcome {
+  uint32_t bolt = 0;  // its place in the kept order
+  BoltFate fate = BoltFate::Expires;
+  uint8_t met = 0;
+  bool lastHit = false;  // the mesh of ship[met - 1] is hit
+  uint32_t ship[kShipsMetPerBolt] = {};
+};
+
+// A pilot that the ordered part of the pilot pass must fly (sim/pilot_ai.cpp): one that
+// fires (its volley goes before its turns) or must look for a new target.
+struct PilotOutcome {
+  uint32_t ship = 0;   // its place in the kept order
+  uint32_t turns = 0;  // the decided turns, or kWholePilotStep
+};
+constexpr uint32_t kWholePilotStep = 0xFFFFFFFFu;
+
 // --- The objects made once for the process (entry/process_objects.cpp, entry/win_main.cpp)
-// and the bolt pass's working memory: they outlive ResetWorld.
+// and the frame's working memory: they outlive ResetWorld.
 struct ProcessObjects {
   FrameTimer* Timer = nullptr;             // the one frame timer
   SceneObject* Camera = nullptr;           // the eye; only world and position are used
   SceneObject* TargetIndicator = nullptr;  // "ti.x", drawn in front of the eye
   SceneObject* FleetModel = nullptr;       // the model every fleet ship borrows; never drawn
   ShipSpheres BoltPassSpheres;
+  KeptOrder<Ship> ShipOrder;
+  KeptOrder<Bolt> BoltOrder;
+  std::vector<BoltOutcome> BoltOutcomes;    // room for one per bolt
+  std::vector<PilotOutcome> PilotOutcomes;  // room for one per ship
 };
 extern ProcessObjects Objects;
 

@@ -13,10 +13,17 @@ void RotateAboutAxis(SceneObject* object, float angle, int axis) {
   world.SetRow(3, object->position);
 }
 
+Vec3 AlongAxis(const SceneObject& object, int axis, float distance) {
+  const Vec3 along = object.world.Row(axis);
+  const Vec3& p = object.position;
+  return Vec3(p.x + distance * along.x, p.y + distance * along.y, p.z + distance * along.z);
+}
+
+void MoveTo(SceneObject* object, const Vec3& position) {
+  object->world.SetRow(3, position);
+  object->position = position;
+}
+
 void MoveAlongAxis(SceneObject* object, int axis, float distance) {
-  Mat4& world = object->world;
-  const Vec3 along = world.Row(axis);
-  const Vec3& p = object->position;
-  world.SetRow(3, Vec3(p.x + distance * along.x, p.y + distance * along.y, p.z + distance * along.z));
-  object->position = world.Row(3);
+  MoveTo(object, AlongAxis(*object, axis, distance));
 }

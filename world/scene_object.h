@@ -25,3 +25,7 @@ struct SceneObject {
 void RotateAboutAxis(SceneObject* object, float angle, int axis);
 // Moves the object distance units along its own axis (0 right, 1 up, 2 forward).
 void MoveAlongAxis(SceneObject* object, int axis, float distance);
+// Where MoveAlongAxis would put the object, without moving it.
+Vec3 AlongAxis(const SceneObject& object, int axis, float distance);
+// Puts the object at position; row 4 of world follows it.
+void MoveTo(SceneObject* object, const Vec3& position);

@@ -28,6 +28,7 @@ Ship::Ship() : brain(new (std::nothrow) PilotBrain) {
   else
     World.ShipList.head = this;
   World.ShipList.tail = this;
+  ++World.ShipList.appends;
 }
 
 void TargetLink::Set(Ship* ship) {
@@ -71,6 +72,7 @@ void DestroyShip(Ship* ship) {
   if (ship->prev) ship->prev->next = ship->next;
   if (World.ShipList.head == ship) World.ShipList.head = ship->next;
   if (World.ShipList.tail == ship) World.ShipList.tail = ship->prev;
+  World.ShipList.revision = 0;
   // Its destruction clears the targets naming it, ships' and brains' alike: the player's
   // target key moves only the ship's own, so a brain may name a ship its ship does not.
   // The model is only borrowed from FleetModel.

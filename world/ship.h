@@ -1,5 +1,7 @@
 #pragma once
 // Ships, their pilots and the list that owns them.
+#include <cstdint>
+
 #include "world/scene_object.h"
 
 struct Ship;
@@ -60,6 +62,10 @@ struct Ship : SceneObject {
 struct ShipListHead {
   Ship* head = nullptr;
   Ship* tail = nullptr;
+  // Set by whoever keeps the list's order in an array (sim/list_order.h) and put back to
+  // 0 whenever a ship leaves, so that a kept order is used only while it still holds.
+  uint64_t revision = 0;
+  uint64_t appends = 0;  // ships linked at the tail so far
 };
 
 // A new ship at the tail of ShipList, or null when its memory could not be had.

@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include "d3dx/mesh/ray_mesh.h"
@@ -127,12 +130,12 @@ using Double2 = double __attribute__((vector_size(16)));
 struct Tree {
   const MeshGeometry* owner = nullptr;  // the mesh's geometry record: one per mesh
   uint64_t revision = 0;                // unique across meshes, so a match is never stale
-  uint64_t lastUse = 0;
-  std::vector<Node> nodes;          // as built, the root first
-  std::vector<Pair> pairs;          // the inner nodes, for the walk
-  std::vector<uint32_t> pairOf;     // per node: its Pair, while packing
-  std::vector<uint32_t> order;      // face indices, leaves in a row
-  std::vector<Triangle> triangles;  // per entry of order
+  std::atomic<uint64_t> lastUse{0};     // the build clock when it was last used
+  std::vector<Node> nodes;              // as built, the root first
+  std::vector<Pair> pairs;              // the inner nodes, for the walk
+  std::vector<uint32_t> pairOf;         // per node: its Pair, while packing
+  std::vector<uint32_t> order;          // face indices, leaves in a row
+  std::vector<Triangle> triangles;      // per entry of order
   // While building: a face's box and centre, moved about with the face so that every
   // pass over a node's faces reads memory in order.
   struct Item {
@@ -396,7 +399,16 @@ struct Tree {
 
 constexpr int kCachedTrees = 4;
 std::array<Tree, kCachedTrees> trees;
-uint64_t useClock = 0;
+// Ray tests may run on several threads at once: they share the trees for reading, and
+// one that must build a tree has them to itself meanwhile.
+std::shared_mutex treesInUse;
+std::atomic<uint64_t> buildClock{0};  // moves on at every build
+
+Tree* CurrentTree(const MeshGeometry& geometry) {
+  for (Tree& t : trees)
+    if (t.owner == &geometry && t.revision == geometry.revision) return &t;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -410,22 +422,33 @@ RayHit IntersectReference(const MeshGeometry& geometry, const Vec3& origin, cons
 }
 
 RayHit IntersectAccelerated(const MeshGeometry& geometry, const Vec3& origin, const Vec3& dir) {
-  // The tree of this revision; else the one this mesh had before (a new detail), whose
-  // memory then fits; else the one used longest ago.
-  Tree* tree = nullptr;
-  for (Tree& t : trees)
-    if (t.owner == &geometry && t.revision == geometry.revision) tree = &t;
+  const Ray ray = MakeRay(origin, dir);
+  {
+    std::shared_lock<std::shared_mutex> reading(treesInUse);
+    if (Tree* tree = CurrentTree(geometry)) {
+      // Written only when a build came between, so that threads mostly just read it.
+      const uint64_t now = buildClock.load(std::memory_order_relaxed);
+      if (tree->lastUse.load(std::memory_order_relaxed) != now) tree->lastUse.store(now, std::memory_order_relaxed);
+      return Answer(tree->Trace(ray));
+    }
+  }
+  std::unique_lock<std::shared_mutex> building(treesInUse);
+  // The tree of this revision, should another thread have built it meanwhile; else the
+  // one this mesh had before (a new detail), whose memory then fits; else the one used
+  // longest ago.
+  Tree* tree = CurrentTree(geometry);
   if (tree == nullptr) {
     for (Tree& t : trees)
       if (t.owner == &geometry) tree = &t;
     if (tree == nullptr)
-      tree = &*std::min_element(trees.begin(), trees.end(),
-                                [](const Tree& a, const Tree& b) { return a.lastUse < b.lastUse; });
+      tree = &*std::min_element(trees.begin(), trees.end(), [](const Tree& a, const Tree& b) {
+        return a.lastUse.load(std::memory_order_relaxed) < b.lastUse.load(std::memory_order_relaxed);
+      });
     tree->owner = &geometry;
     tree->Build(geometry);
+    tree->lastUse.store(buildClock.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   }
-  tree->lastUse = ++useClock;
-  return Answer(tree->Trace(MakeRay(origin, dir)));
+  return Answer(tree->Trace(ray));
 }
 
 HRESULT D3DXIntersect(ID3DXBaseMesh* mesh, const D3DXVECTOR3* rayPos, const D3DXVECTOR3* rayDir, BOOL* hit,

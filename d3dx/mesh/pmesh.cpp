@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <numeric>
 
@@ -37,7 +39,8 @@ struct ID3DXPMesh::Impl {
   std::vector<uint32_t> indices;
   std::vector<D3DXATTRIBUTERANGE> ranges;
   MeshGeometry geometry;
-  DWORD built = 0xFFFFFFFFu;  // detail of the data above; none yet
+  std::atomic<DWORD> built{0xFFFFFFFFu};  // detail of the data above; none yet
+  std::mutex building;                    // threads testing rays at once may all want a new detail
 
   void Build();
 };
@@ -76,7 +79,7 @@ void ID3DXPMesh::Impl::Build() {
   geometry.ranges = ranges.data();
   geometry.rangeCount = rangeCount;
   geometry.revision = NextMeshRevision();
-  built = n;
+  built.store(n, std::memory_order_release);
 }
 
 ID3DXPMesh::ID3DXPMesh(Impl* impl) : impl(impl) {}
@@ -118,7 +121,10 @@ HRESULT ID3DXPMesh::CloneMeshFVF(DWORD cloneOptions, DWORD cloneFvf, IDirect3DDe
 }
 
 const MeshGeometry& ID3DXPMesh::Geometry() {
-  if (impl->built != impl->current) impl->Build();
+  if (impl->built.load(std::memory_order_acquire) != impl->current) {
+    std::lock_guard<std::mutex> lock(impl->building);
+    if (impl->built.load(std::memory_order_relaxed) != impl->current) impl->Build();
+  }
   return impl->geometry;
 }
 

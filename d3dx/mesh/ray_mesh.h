@@ -16,4 +16,5 @@ RayHit IntersectReference(const MeshGeometry& geometry, const Vec3& origin, cons
 
 // Through a bounding-volume tree kept per geometry revision (a few meshes at a time);
 // a mesh whose detail changed gets its new tree in the memory of its old one.
+// Several threads may trace at once, while none changes the mesh.
 RayHit IntersectAccelerated(const MeshGeometry& geometry, const Vec3& origin, const Vec3& dir);
