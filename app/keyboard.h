@@ -6,6 +6,10 @@
 
 inline bool KeyDown(BYTE scanCode) { return (Input.KeyState[scanCode] & 0x80) != 0; }
 
+// Key events the device keeps between two reads: a key pressed since the last read
+// counts as down in the next one, even when it is up again by then.
+constexpr DWORD kKeyEventBuffer = 64;
+
 // The owner of the keyboard operations; it holds nothing itself.
 struct KeyboardHolderType {
   void CreateKeyboard(HINSTANCE instance, HWND window);

@@ -16,6 +16,14 @@ void KeyboardHolderType::CreateKeyboard(HINSTANCE instance, HWND window) {
     ReleaseKeyboard();
     return;
   }
+  // Without a buffer reads see the snapshot only, as they did.
+  DIPROPDWORD buffer{};
+  buffer.diph.dwSize = sizeof(DIPROPDWORD);
+  buffer.diph.dwHeaderSize = sizeof(DIPROPHEADER);
+  buffer.diph.dwObj = 0;
+  buffer.diph.dwHow = DIPH_DEVICE;
+  buffer.dwData = kKeyEventBuffer;
+  Input.KeyboardDevice->SetProperty(DIPROP_BUFFERSIZE, &buffer.diph);
   // Not yet in the foreground is fine: ReadKeyboard acquires it later.
   Input.KeyboardDevice->Acquire();
 }

@@ -11,6 +11,8 @@ constexpr DWORD DISCL_FOREGROUND = 0x4;
 constexpr DWORD DISCL_BACKGROUND = 0x8;
 constexpr HRESULT DIERR_NOTACQUIRED = static_cast<HRESULT>(0x8007000Cu);
 constexpr HRESULT DIERR_INPUTLOST = static_cast<HRESULT>(0x8007001Eu);
+constexpr HRESULT DIERR_NOTBUFFERED = static_cast<HRESULT>(0x80040207u);
+constexpr HRESULT DI_BUFFEROVERFLOW = 1;  // S_FALSE: events came after the buffer was full
 
 struct GUID {
   uint32_t data1;
@@ -28,14 +30,41 @@ struct DIDATAFORMAT {
 };
 extern const DIDATAFORMAT c_dfDIKeyboard;
 
+// Buffered data: a device given a buffer size keeps each key's presses and releases
+// until GetDeviceData takes them, so that one between two reads is not lost.
+// DirectInput names its properties by small numbers where a GUID would go.
+enum DIPROPERTY : uintptr_t { DIPROP_BUFFERSIZE = 1 };
+constexpr DWORD DIPH_DEVICE = 0;
+struct DIPROPHEADER {
+  DWORD dwSize;
+  DWORD dwHeaderSize;
+  DWORD dwObj;
+  DWORD dwHow;
+};
+struct DIPROPDWORD {
+  DIPROPHEADER diph;
+  DWORD dwData;
+};
+struct DIDEVICEOBJECTDATA {
+  DWORD dwOfs;   // the key's DIK scan code
+  DWORD dwData;  // 0x80 pressed, 0 released
+  DWORD dwTimeStamp;
+  DWORD dwSequence;
+  uintptr_t uAppData;
+};
+
 class IDirectInputDevice8A {
  public:
   virtual ULONG Release() = 0;
   virtual HRESULT SetDataFormat(const DIDATAFORMAT* format) = 0;
   virtual HRESULT SetCooperativeLevel(HWND window, DWORD flags) = 0;
+  virtual HRESULT SetProperty(DIPROPERTY property, const DIPROPHEADER* header) = 0;
   virtual HRESULT Acquire() = 0;
   virtual HRESULT Unacquire() = 0;
   virtual HRESULT GetDeviceState(DWORD size, void* data) = 0;
+  // Takes up to *count events, oldest first, into data (entries of `size` bytes);
+  // *count becomes the number taken.
+  virtual HRESULT GetDeviceData(DWORD size, DIDEVICEOBJECTDATA* data, DWORD* count, DWORD flags) = 0;
 
  protected:
   virtual ~IDirectInputDevice8A() = default;

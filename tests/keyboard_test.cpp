@@ -191,6 +191,38 @@ TEST_F(ForegroundTest, LosingTheFocusKeepsTheLastSnapshotUntilTheFocusComesBack)
   EXPECT_FALSE(KeyDown(DIK_A)) << "the first read back in the foreground gives the keys as they are";
 }
 
+// A tap that begins and ends between two reads, as at a few frames per second: the
+// snapshot alone would show the key up, the buffered press makes it down for one read.
+TEST_F(ForegroundTest, ATapBetweenTwoReadsIsDownInTheNextReadOnly) {
+  Input.KeyboardHolder->CreateKeyboard(GetModuleHandleA(nullptr), game);
+  Focus(game);
+  Input.KeyboardHolder->ReadKeyboard();
+  ASSERT_FALSE(KeyDown(DIK_T));
+
+  ASSERT_TRUE(Xdotool("key t"));
+  // Pumped without reads until the release has come, as within one long frame.
+  bool released = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!released && std::chrono::steady_clock::now() < end) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) released |= msg.message == WM_KEYUP && msg.wParam == 'T';
+    usleep(10000);
+  }
+  ASSERT_TRUE(released) << "the release never came";
+  ASSERT_TRUE(ReadSucceeds());
+  EXPECT_FALSE(KeyDown(DIK_T)) << "the snapshot: T is up again";
+
+  Input.KeyboardHolder->ReadKeyboard();
+  EXPECT_TRUE(KeyDown(DIK_T)) << "the read after the tap counts it";
+  for (int code = 0; code < 256; ++code) {
+    if (code != DIK_T) {
+      EXPECT_EQ(Input.KeyState[code] & 0x80, 0) << "code " << code;
+    }
+  }
+  Input.KeyboardHolder->ReadKeyboard();
+  EXPECT_FALSE(KeyDown(DIK_T)) << "and only that read";
+}
+
 TEST(KeyboardRelease, AFailedCreateLeavesNothingAndReleaseIsHarmlessAfterIt) {
   KeyboardHolderType holder;
   std::memset(Input.KeyState, 0, sizeof Input.KeyState);

@@ -1,6 +1,8 @@
 #include "platform/dinput.h"
 
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/window_impl.h"
@@ -21,11 +23,60 @@ constexpr HRESULT DIERR_ACQUIRED = static_cast<HRESULT>(0x800700AAu);
 
 bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
+constexpr DWORD kMostBufferedEvents = 1024;
+constexpr int kMostKeyboards = 4;
+class SdlKeyboard;
+std::array<SdlKeyboard*, kMostKeyboards> liveKeyboards{};
+
 // The keyboard on SDL's key state. SDL updates that state while the window
 // system's events are pumped (PeekMessageA), so a read sees the keys as of the
-// latest pump.
+// latest pump; the same pump hands each press and release to the buffer.
 class SdlKeyboard final : public IDirectInputDevice8A {
  public:
+  HRESULT SetProperty(DIPROPERTY property, const DIPROPHEADER* header) override {
+    if (header == nullptr || header->dwHeaderSize != sizeof(DIPROPHEADER)) return DIERR_INVALIDPARAM;
+    if (property != DIPROP_BUFFERSIZE || header->dwSize != sizeof(DIPROPDWORD) || header->dwHow != DIPH_DEVICE)
+      return DIERR_INVALIDPARAM;
+    if (acquired) return DIERR_ACQUIRED;
+    // Made here, at start-up, so that no read allocates.
+    const DWORD size = reinterpret_cast<const DIPROPDWORD*>(header)->dwData;
+    events.assign(size < kMostBufferedEvents ? size : kMostBufferedEvents, DIDEVICEOBJECTDATA{});
+    first = held = 0;
+    return S_OK;
+  }
+
+  HRESULT GetDeviceData(DWORD size, DIDEVICEOBJECTDATA* data, DWORD* count, DWORD flags) override {
+    if (count == nullptr || size != sizeof(DIDEVICEOBJECTDATA) || flags != 0) return DIERR_INVALIDPARAM;
+    if (events.empty()) return DIERR_NOTBUFFERED;
+    if (!acquired) return DIERR_NOTACQUIRED;
+    if (!Reachable()) {
+      acquired = false;
+      return DIERR_INPUTLOST;
+    }
+    DWORD taken = 0;
+    while (taken < *count && held > 0) {
+      if (data != nullptr) data[taken] = events[first];
+      first = (first + 1) % events.size();
+      --held;
+      ++taken;
+    }
+    *count = taken;
+    const bool overflowed = overflow;
+    overflow = false;
+    return overflowed ? DI_BUFFEROVERFLOW : S_OK;
+  }
+
+  // A press or release of the window system; kept while acquired for the device's window.
+  void Note(HWND from, BYTE dik, bool down, Uint32 milliseconds) {
+    if (!acquired || events.empty() || from != window) return;
+    if (held == events.size()) {
+      overflow = true;  // DirectInput keeps the oldest and drops what comes after
+      return;
+    }
+    events[(first + held) % events.size()] = DIDEVICEOBJECTDATA{dik, down ? 0x80u : 0u, milliseconds, ++sequence, 0};
+    ++held;
+  }
+
   ULONG Release() override {
     delete this;
     return 0;
@@ -54,6 +105,8 @@ class SdlKeyboard final : public IDirectInputDevice8A {
     if (!Reachable()) return DIERR_OTHERAPPHASPRIO;
     if (acquired) return DI_NOEFFECT;
     acquired = true;
+    first = held = 0;  // the buffer starts with the acquisition
+    overflow = false;
     return S_OK;
   }
 
@@ -82,7 +135,11 @@ class SdlKeyboard final : public IDirectInputDevice8A {
   }
 
  private:
-  ~SdlKeyboard() override { ReleaseVideo(); }
+  ~SdlKeyboard() override {
+    for (SdlKeyboard*& live : liveKeyboards)
+      if (live == this) live = nullptr;
+    ReleaseVideo();
+  }
   friend class SdlDirectInput;
   SdlKeyboard() = default;
 
@@ -93,6 +150,11 @@ class SdlKeyboard final : public IDirectInputDevice8A {
   bool foreground = false;  // DirectInput's default level is background
   bool formatSet = false;
   bool acquired = false;
+  std::vector<DIDEVICEOBJECTDATA> events;  // a ring of `held` events from `first`; empty: no buffer
+  size_t first = 0;
+  size_t held = 0;
+  bool overflow = false;
+  DWORD sequence = 0;
 };
 
 class SdlDirectInput final : public IDirectInput8A {
@@ -108,12 +170,25 @@ class SdlDirectInput final : public IDirectInput8A {
     if (outer != nullptr) return DIERR_NOINTERFACE;
     if (!SameGuid(guid, GUID_SysKeyboard)) return DIERR_DEVICENOTREG;
     if (!AcquireVideo()) return DIERR_DEVICENOTREG;  // no window system, no keyboard
-    *device = new SdlKeyboard();
+    SdlKeyboard** slot = nullptr;
+    for (SdlKeyboard*& live : liveKeyboards)
+      if (live == nullptr && slot == nullptr) slot = &live;
+    if (slot == nullptr) {
+      ReleaseVideo();
+      return DIERR_DEVICENOTREG;
+    }
+    *slot = new SdlKeyboard();
+    *device = *slot;
     return S_OK;
   }
 };
 
 }  // namespace
+
+void NoteKeyEvent(HWND window, BYTE dik, bool down, Uint32 milliseconds) {
+  for (SdlKeyboard* live : liveKeyboards)
+    if (live != nullptr) live->Note(window, dik, down, milliseconds);
+}
 
 HRESULT DirectInput8Create(HINSTANCE /*instance*/, DWORD version, REFIID iid, void** out, void* outer) {
   if (out == nullptr) return DIERR_INVALIDPARAM;

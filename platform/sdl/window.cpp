@@ -68,6 +68,8 @@ void PostEvent(const SDL_Event& event) {
       WindowImpl* w = WindowOfSdlId(event.key.windowID);
       if (w == nullptr) break;
       const bool down = event.type == SDL_KEYDOWN;
+      const BYTE dik = DikFromScancode(event.key.keysym.scancode);
+      if (dik != 0 && !event.key.repeat) NoteKeyEvent(w, dik, down, event.key.timestamp);
       PostMessageA(w, down ? WM_KEYDOWN : WM_KEYUP, VirtualKeyFromKey(event.key.keysym.sym, event.key.keysym.scancode),
                    KeyMessageBits(event.key, down));
       break;

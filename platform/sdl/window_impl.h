@@ -34,3 +34,6 @@ bool WindowSystemNamed();
 SDL_Window* SdlWindowOf(HWND window);
 // True while the window is alive and has the keyboard focus.
 bool WindowHasKeyboardFocus(HWND window);
+// A key's press or release as the window system reported it for a window (not its
+// repeats), for the buffers of the keyboard devices that read it (sdl/dinput.cpp).
+void NoteKeyEvent(HWND window, BYTE dik, bool down, Uint32 milliseconds);

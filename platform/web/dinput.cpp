@@ -17,6 +17,7 @@ constexpr HRESULT DIERR_DEVICENOTREG = static_cast<HRESULT>(0x80040154u);
 constexpr HRESULT DIERR_OLDDIRECTINPUTVERSION = static_cast<HRESULT>(0x8007047Eu);
 constexpr HRESULT DIERR_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 constexpr HRESULT DIERR_ACQUIRED = static_cast<HRESULT>(0x800700AAu);
+constexpr HRESULT DIERR_UNSUPPORTED = static_cast<HRESULT>(0x80004001u);  // E_NOTIMPL
 
 bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
@@ -44,6 +45,15 @@ class PageKeyboard final : public IDirectInputDevice8A {
     if (windowHandle == nullptr || windowHandle != CanvasWindow()) return E_INVALIDARG;
     foreground = focus == DISCL_FOREGROUND;
     return S_OK;
+  }
+
+  // The page keeps no buffer of key events: reads see the held keys only.
+  HRESULT SetProperty(DIPROPERTY /*property*/, const DIPROPHEADER* header) override {
+    return header == nullptr ? DIERR_INVALIDPARAM : DIERR_UNSUPPORTED;
+  }
+  HRESULT GetDeviceData(DWORD /*size*/, DIDEVICEOBJECTDATA* /*data*/, DWORD* count, DWORD /*flags*/) override {
+    if (count != nullptr) *count = 0;
+    return DIERR_NOTBUFFERED;
   }
 
   HRESULT Acquire() override {

@@ -2,7 +2,9 @@
 # picture, which shows every ship at full detail. Until that picture the window
 # says so in the HUD's first two lines ("made 100000 ships", "drawing them..."),
 # with nothing else on it; then the first picture comes as always, with the
-# statistics lines, frames follow and Escape ends the game with exit code 0.
+# statistics lines, and frames follow, a few a second while thousands of ships
+# are in view: one tap of Escape, much shorter than a frame, still ends the game
+# with exit code 0 (the keyboard's buffer keeps the press for the next read).
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 start_xvfb
@@ -23,11 +25,11 @@ words_only() {
 }
 wait_until "the window never said that the fleet is being made and drawn" words_only
 
-first_picture() { shot first && hud_shows first 5 6 7 8 10 11 12; }
-wait_until "no first picture after the words" first_picture
+# Frames run once the target lines are filled in (the first picture has none).
+frames_run() { shot running && hud_shows running 2 5 6 7 8 10 11 12; }
+wait_until "no frames after the first picture" frames_run
 
-xdotool keydown Escape
+xdotool key Escape
 wait_for_exit "$DEADLINE"
-xdotool keyup Escape
-[ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE after Escape, expected 0"
+[ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE after a tap of Escape, expected 0"
 [ ! -s "$WORKDIR/stderr" ] || fail "stderr: $(cat "$WORKDIR/stderr")"
