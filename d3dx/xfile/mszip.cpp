@@ -73,7 +73,6 @@ struct RunPlan {
   std::vector<size_t> firstBlock;  // of each run, then the end
   std::vector<size_t> begin;       // each run's place in the output, then the end
   std::vector<size_t> firstPiece;  // each run's first piece of filling in, then the end
-  size_t longest = 0;              // bytes of the longest run after the first
 
   size_t Runs() const { return begin.size() - 1; }
   size_t Bytes(size_t run) const { return begin[run + 1] - begin[run]; }
@@ -97,28 +96,31 @@ RunPlan PlanRuns(const std::vector<Block>& blocks, size_t threads) {
       packed = 0;
     }
   }
-  for (size_t r = 1; r < plan.Runs(); ++r) {
+  for (size_t r = 1; r < plan.Runs(); ++r)
     plan.firstPiece.push_back(plan.firstPiece.back() + (plan.Bytes(r) + kPiece - 1) / kPiece);
-    plan.longest = std::max(plan.longest, plan.Bytes(r));
-  }
   return plan;
 }
 
 // Where the runs after the first keep, until they are filled in, a bit per byte that
 // comes from before the run and that byte's place in the 32 KB before it. A run takes
-// the slot of the run `Count()` before it, so the memory is that of a few runs.
+// the slot of the run `Count()` before it, so the memory is that of a few runs; each
+// slot is as long as the longest of its runs.
 class HistorySlots {
  public:
-  HistorySlots(size_t count, size_t longest)
-      : count(count),
-        originStride(longest),
-        markStride((longest + 63) / 64),
-        origin(new uint16_t[count * originStride]),
-        marked(new uint64_t[count * markStride]) {}
+  HistorySlots(const RunPlan& plan, size_t count) : count(count), originAt(count + 1, 0), markAt(count + 1, 0) {
+    std::vector<size_t> longest(count, 0);
+    for (size_t r = 1; r < plan.Runs(); ++r) longest[Slot(r)] = std::max(longest[Slot(r)], plan.Bytes(r));
+    for (size_t s = 0; s < count; ++s) {
+      originAt[s + 1] = originAt[s] + longest[s];
+      markAt[s + 1] = markAt[s] + (longest[s] + 63) / 64;
+    }
+    origin.reset(new uint16_t[originAt[count]]);
+    marked.reset(new uint64_t[markAt[count]]);
+  }
 
   size_t Count() const { return count; }
-  uint16_t* Origin(size_t run) { return origin.get() + Slot(run) * originStride; }
-  uint64_t* Marked(size_t run) { return marked.get() + Slot(run) * markStride; }
+  uint16_t* Origin(size_t run) { return origin.get() + originAt[Slot(run)]; }
+  uint64_t* Marked(size_t run) { return marked.get() + markAt[Slot(run)]; }
 
  private:
   size_t Slot(size_t run) const {
@@ -126,7 +128,8 @@ class HistorySlots {
     return (run - 1) % count;
   }
 
-  size_t count, originStride, markStride;
+  size_t count;
+  std::vector<size_t> originAt, markAt;  // where each slot starts, then the end
   std::unique_ptr<uint16_t[]> origin;
   std::unique_ptr<uint64_t[]> marked;
 };
@@ -262,9 +265,9 @@ bool InflateMsZip(const uint8_t* data, size_t size, UnpackedBytes* out, std::str
 
   const size_t threads = std::clamp<size_t>(std::min<size_t>(SliceThreads(), blocks.size() / 4), 1, kMaxSlices);
   const RunPlan plan = PlanRuns(blocks, threads);
-  // Two slots a thread: one for the run it decodes, one for a run decoded ahead while
-  // the one before is filled in.
-  HistorySlots slots(std::min(2 * threads, std::max<size_t>(plan.Runs(), 2) - 1), plan.longest);
+  // Two slots a thread: with one and a spare, threads waited for the slot of a run
+  // still being filled in, and car2.x unpacked 2-8% slower (in turn); more gain nothing.
+  HistorySlots slots(plan, std::min(2 * threads, std::max<size_t>(plan.Runs(), 2) - 1));
   std::vector<HistoryFreeInflater> inflaters(threads);
   RunScheduler scheduler(plan, slots.Count());
   out->resize(total);
