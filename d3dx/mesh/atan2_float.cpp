@@ -1,6 +1,13 @@
-// The single-precision arctangent of glibc: arguments reduced against atan(1/2),
-// atan(1), atan(3/2) and atan(inf), then an odd polynomial of eleven terms; atan2
-// from it by the quadrant, with glibc's cut-offs for very large and very small y/x.
+// The single-precision arctangent that glibc takes from fdlibm: arguments reduced
+// against atan(1/2), atan(1), atan(3/2) and atan(inf), then an odd polynomial of eleven
+// terms; atan2 from it by the quadrant, with the same cut-offs for very large and very
+// small y/x. The method and its constants are fdlibm's (float version by Ian Lance
+// Taylor, Cygnus Support), under this notice:
+//
+//   Copyright (C) 1993 by Sun Microsystems, Inc. All rights reserved.
+//   Developed at SunPro, a Sun Microsystems, Inc. business.
+//   Permission to use, copy, modify, and distribute this software is freely granted,
+//   provided that this notice is preserved.
 #include "d3dx/mesh/atan2_float.h"
 
 #if !defined(__GLIBC__)
