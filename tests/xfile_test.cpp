@@ -19,6 +19,7 @@
 #include "d3dx/xfile/load.h"
 #include "d3dx/xfile/mszip.h"
 #include "d3dx/xfile/parser.h"
+#include "d3dx/xfile/text_number.h"
 #include "platform/d3dx_mesh.h"
 #include "support/allocation_counter.h"
 #include "support/self_copying_mszip.h"
@@ -1043,6 +1044,50 @@ TEST(FormatVectors, TextDecimalsReadAsFromCharsReadsThem) {
     std::memcpy(&a, &got, 4);
     std::memcpy(&b, &expected, 4);
     EXPECT_EQ(a, b) << numbers[i];
+  }
+}
+
+// The one scanner of text numbers, eight digits at a time where eight bytes are left and
+// one by one near the end: what it takes, and what it says of it.
+TEST(TextNumbers, TheScannerTakesTheNumberAndReadsItsDigits) {
+  struct Case {
+    const char* bytes;
+    const char* taken;  // nullptr: no number starts here
+    bool fraction, plain, decimal;
+    uint8_t after;
+    uint32_t value;  // with plain or decimal
+  };
+  const Case cases[] = {
+      {"1234;5.6", "1234", false, true, true, 0, 1234},
+      {"123456789;", "123456789", false, true, true, 0, 123456789},
+      {"1234567890;", "1234567890", false, false, false, 0, 0},
+      {"-0.684363,", "-0.684363", true, false, true, 6, 684363},
+      {"12345.6789;,", "12345.6789", true, false, true, 4, 123456789},
+      {"+7;", "+7", false, false, true, 0, 7},
+      {".5", ".5", true, false, true, 1, 5},
+      {"5.", "5.", true, false, true, 0, 5},
+      {"1.5e-3;", "1.5e-3", true, false, false, 0, 0},
+      {"2e;", "2", false, true, true, 0, 2},
+      {"12345678901234567890.5;", "12345678901234567890.5", true, false, false, 0, 0},
+      {"-;", nullptr, false, false, false, 0, 0},
+      {"+.e5", nullptr, false, false, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const XTextNumber number = ScanTextNumber(reinterpret_cast<const uint8_t*>(c.bytes), 0, std::strlen(c.bytes));
+    const bool found = !number.text.empty();
+    ASSERT_EQ(found, c.taken != nullptr);
+    if (!found) continue;
+    EXPECT_EQ(number.text, c.taken);
+    EXPECT_EQ(number.fraction, c.fraction);
+    EXPECT_EQ(number.plain, c.plain);
+    EXPECT_EQ(number.decimal, c.decimal);
+    if (c.decimal) {
+      EXPECT_EQ(number.after, c.after);
+    }
+    if (c.plain || c.decimal) {
+      EXPECT_EQ(number.value, c.value);
+    }
   }
 }
 

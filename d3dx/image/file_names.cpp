@@ -1,12 +1,12 @@
 #include "d3dx/image/file_names.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 
+#include "d3dx/ascii.h"
 #include "platform/game_folders.h"
 
 namespace {
@@ -39,7 +39,7 @@ bool FindEntry(const std::string& folder, const std::string& part, bool wantFold
   if (dir == nullptr) return false;
   std::vector<std::string> matches;
   while (const dirent* entry = readdir(dir)) {
-    if (strcasecmp(entry->d_name, part.c_str()) == 0) matches.emplace_back(entry->d_name);
+    if (ascii::SameIgnoringCase(entry->d_name, part)) matches.emplace_back(entry->d_name);
   }
   closedir(dir);
   std::sort(matches.begin(), matches.end());

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "d3dx/ascii.h"
 #include "d3dx/mesh/fvf_layout.h"
 #include "d3dx/slices.h"
 #include "platform/contract.h"
@@ -17,19 +18,9 @@ constexpr uint64_t kMaxVertices = 0xFFFFFFFEu;
 constexpr uint32_t kNoNormal = 0xFFFFFFFFu;
 constexpr uint32_t kNoMaterial = 0xFFFFFFFFu;
 
-bool SameName(const std::string& a, const char* b) {
-  const size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char c = a[i], d = b[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (d >= 'A' && d <= 'Z') d = static_cast<char>(d - 'A' + 'a');
-    if (c != d) return false;
-  }
-  return true;
+bool Is(const XDataObject& o, const char* templateName) {
+  return ascii::SameIgnoringCase(o.templateName, templateName);
 }
-
-bool Is(const XDataObject& o, const char* templateName) { return SameName(o.templateName, templateName); }
 
 const XDataObject* FirstChild(const XDataObject& o, const char* templateName) {
   for (const XDataObject::Child& c : o.children)

@@ -4,8 +4,11 @@
 #include <charconv>
 #include <cstring>
 
+#include "d3dx/ascii.h"
 #include "d3dx/xfile/float_chars.h"
 #include "d3dx/xfile/mszip.h"
+#include "d3dx/xfile/text_number.h"
+#include "platform/contract.h"
 #include "platform/little_endian.h"
 
 namespace {
@@ -46,13 +49,6 @@ template FrameTransformMatrix { Matrix4x4 frameMatrix; }
 template Frame { [...] }
 )";
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 bool NameLike(const XToken& t) {
   // Keywords spelt in a name's place are taken as names ("STRING String;").
   return t.kind == XTokenKind::kName ||
@@ -64,43 +60,12 @@ bool IsSeparator(const XToken& t) { return t.kind == XTokenKind::kSemicolon || t
 
 bool IsIntegerType(XPrimitive p) { return p != XPrimitive::kFloat && p != XPrimitive::kDouble; }
 
-// The value of a text number token as a member of `type`; false when it does not fit.
-constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-
-inline bool ConvertTextNumber(XPrimitive type, std::string_view text, double* value) {
+// The value of a text number as a member of `type` by from_chars; false when it does
+// not fit.
+bool ConvertByFromChars(XPrimitive type, std::string_view text, double* value) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   if (*begin == '+') ++begin;
-  if (end - begin <= 9 && IsIntegerType(type)) {
-    // Indices and counts: plain digits that cannot overflow, the common case by far.
-    uint32_t v = 0;
-    const char* c = begin;
-    while (c < end && *c >= '0' && *c <= '9') v = v * 10 + static_cast<uint32_t>(*c++ - '0');
-    if (c == end && c > begin) {
-      *value = v;
-      return true;
-    }
-  }
-  if (type == XPrimitive::kFloat && end - begin <= 11) {
-    // Plain decimals such as -0.684363: with at most nine digits, together a whole
-    // number below 2^24, one division of exact floats rounds as from_chars does.
-    const char* c = begin;
-    const bool negative = *c == '-';
-    c += negative;
-    uint32_t digits = 0;
-    int count = 0, after = 0;
-    while (c < end && *c >= '0' && *c <= '9') digits = digits * 10 + static_cast<uint32_t>(*c++ - '0'), ++count;
-    if (c < end && *c == '.') {
-      ++c;
-      while (c < end && *c >= '0' && *c <= '9')
-        digits = digits * 10 + static_cast<uint32_t>(*c++ - '0'), ++count, ++after;
-    }
-    if (c == end && count > 0 && count <= 9 && digits <= (1u << 24)) {
-      const float v = static_cast<float>(digits) / kTens[after];
-      *value = negative ? -v : v;
-      return true;
-    }
-  }
   std::from_chars_result result{};
   if (type == XPrimitive::kFloat) {
     float v = 0;
@@ -119,8 +84,11 @@ inline bool ConvertTextNumber(XPrimitive type, std::string_view text, double* va
 
 bool IsSignedType(XPrimitive p) { return p == XPrimitive::kSdword || p == XPrimitive::kSword; }
 
-// A float of a run read as the plain decimals of the text above are, from the digits the
-// run already read; false when it is not such a decimal.
+// A plain decimal such as -0.684363 as a float, from the digits the scan already read;
+// false when it is not one. With at most nine digits, together a whole number of at
+// most 2^24, one division of exact floats rounds as from_chars does.
+constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
+
 inline bool DecimalFloat(const XTextNumber& number, float* value) {
   if (!number.decimal || number.value > (1u << 24)) return false;
   const float v = static_cast<float>(number.value) / kTens[number.after];
@@ -128,7 +96,8 @@ inline bool DecimalFloat(const XTextNumber& number, float* value) {
   return true;
 }
 
-// A number of a run: its digits when they are all it has, else its text.
+// The value of a text number as a member of `type`: its digits when they are all it
+// has, else its text; false when it does not fit.
 inline bool ConvertTextNumber(XPrimitive type, const XTextNumber& number, double* value) {
   if (number.plain && IsIntegerType(type)) {
     *value = number.value;
@@ -139,7 +108,7 @@ inline bool ConvertTextNumber(XPrimitive type, const XTextNumber& number, double
     *value = f;
     return true;
   }
-  return ConvertTextNumber(type, number.text, value);
+  return ConvertByFromChars(type, number.text, value);
 }
 
 // A text number that ConvertTextNumber made, kept as the type it was read as.
@@ -504,7 +473,9 @@ bool Parser::ReadNumber(XPrimitive type, XNumbers* out, double* value) {
   const XToken& t = tokens.Peek();
   if (t.kind != XTokenKind::kInteger && t.kind != XTokenKind::kFloat) return Unexpected(t, "a number");
   if (t.kind == XTokenKind::kFloat && integers) return Error(t.offset, "expected an integer");
-  if (!ConvertTextNumber(type, t.text, value)) return Error(t.offset, "number out of range");
+  const XTextNumber number = ScanTextNumber(reinterpret_cast<const uint8_t*>(t.text.data()), 0, t.text.size());
+  DROVIK_ASSERT(number.text.size() == t.text.size(), "the scanner takes a number token otherwise than the tokens");
+  if (!ConvertTextNumber(type, number, value)) return Error(t.offset, "number out of range");
   AddTextValue(type, *value, out);
   tokens.Skip();
   return TextSeparators();
@@ -663,7 +634,7 @@ const XTemplateRegistry& XTemplateRegistry::Standard() {
 }
 
 const XTemplate* XTemplateRegistry::Find(std::string_view name) const {
-  auto found = byName.find(Lower(name));
+  auto found = byName.find(ascii::Lower(name));
   return found == byName.end() ? nullptr : &templates[found->second];
 }
 
@@ -684,7 +655,7 @@ void XTemplateRegistry::Add(XTemplate declared) {
   declared.counted = m.size() == 2 && !m[0].Nested() && m[0].primitive == XPrimitive::kDword &&
                      m[0].dimensions.empty() && !m[1].Nested() && m[1].primitive == XPrimitive::kDword &&
                      m[1].dimensions.size() == 1 && m[1].dimensions[0].member == 0;
-  const std::string key = Lower(declared.name);
+  const std::string key = ascii::Lower(declared.name);
   auto found = byName.find(key);
   if (found != byName.end()) {
     templates[found->second] = std::move(declared);

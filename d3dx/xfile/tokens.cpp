@@ -61,24 +61,11 @@ constexpr Keyword kKeywords[] = {
     {"VOID", XTokenKind::kPrimitive, XPrimitive::kVoid},
 };
 
-bool SameWord(std::string_view a, const char* b) {
-  const size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char c = a[i];
-    char d = b[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (d >= 'a' && d <= 'z') d = static_cast<char>(d - 'a' + 'A');
-    if (c != d) return false;
-  }
-  return true;
-}
-
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsNameStart(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+using ascii::IsDigit;
+using ascii::IsHex;
+using ascii::IsSpace;
+bool IsNameStart(uint8_t c) { return ascii::IsLetter(c) || c == '_'; }
 bool IsNameChar(uint8_t c) { return IsNameStart(c) || IsDigit(c) || c == '-' || c == '.'; }
-bool IsHex(uint8_t c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == 0; }
 
 }  // namespace
 
@@ -182,32 +169,11 @@ XToken XTokenStream::ReadText() {
   }
 
   if (IsDigit(c) || c == '-' || c == '+' || (c == '.' && at + 1 < size && IsDigit(data[at + 1]))) {
-    size_t end = at;
-    if (data[end] == '-' || data[end] == '+') ++end;
-    size_t digits = 0;
-    bool fraction = false;
-    while (end < size && IsDigit(data[end])) ++end, ++digits;
-    if (end < size && data[end] == '.') {
-      fraction = true;
-      ++end;
-      while (end < size && IsDigit(data[end])) ++end, ++digits;
-    }
-    if (digits == 0) {
-      if (c == '.') return single(XTokenKind::kDot);
-      return Fail(at, "sign without a number");
-    }
-    if (end < size && (data[end] == 'e' || data[end] == 'E')) {
-      size_t e = end + 1;
-      if (e < size && (data[e] == '-' || data[e] == '+')) ++e;
-      if (e < size && IsDigit(data[e])) {
-        fraction = true;
-        while (e < size && IsDigit(data[e])) ++e;
-        end = e;
-      }
-    }
-    t.kind = fraction ? XTokenKind::kFloat : XTokenKind::kInteger;
-    t.text = std::string_view(reinterpret_cast<const char*>(data + at), end - at);
-    at = end;
+    const XTextNumber number = ScanTextNumber(data, at, size);
+    if (number.text.empty()) return Fail(at, "sign without a number");
+    t.kind = number.fraction ? XTokenKind::kFloat : XTokenKind::kInteger;
+    t.text = number.text;
+    at += number.text.size();
     return t;
   }
 
@@ -220,7 +186,7 @@ XToken XTokenStream::ReadText() {
     t.text = std::string_view(reinterpret_cast<const char*>(data + at), end - at);
     at = end;
     for (const Keyword& k : kKeywords) {
-      if (SameWord(t.text, k.text)) {
+      if (ascii::SameIgnoringCase(t.text, k.text)) {
         t.kind = k.kind;
         t.primitive = k.primitive;
         break;

@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "d3dx/ascii.h"
+#include "d3dx/xfile/text_number.h"
+
 enum class XTokenKind : uint8_t {
   kEnd,
   kError,
@@ -56,18 +59,6 @@ struct XToken {
   const uint8_t* List() const { return reinterpret_cast<const uint8_t*>(text.data()); }
 };
 
-// A number of the text as TextNumberRun finds it.
-struct XTextNumber {
-  std::string_view text;
-  bool fraction = false;  // a point or an exponent
-  bool plain = false;     // at most nine digits and nothing else: `value` holds them
-  // At most nine digits, with a sign or a point or both and no exponent: `value` holds
-  // the digits as one number, `after` of them after the point.
-  bool decimal = false;
-  uint8_t after = 0;
-  uint32_t value = 0;
-};
-
 // One pass over a body of less than 4 GiB, with one token of look-ahead. The
 // bytes must outlive it.
 class XTokenStream {
@@ -111,103 +102,28 @@ class XTokenStream {
   XToken ahead;
 };
 
-namespace xtext {
-// Character classes by table: the number runs test every character.
-enum : uint8_t { kDigit = 1, kSpace = 2, kSeparator = 4 };
-constexpr auto kClasses = [] {
-  struct Table {
-    uint8_t of[256] = {};
-  } t;
-  for (int c = '0'; c <= '9'; ++c) t.of[c] = kDigit;
-  for (int c : {' ', '\t', '\n', '\v', '\f', '\r', '\0'}) t.of[c] = kSpace;
-  t.of[static_cast<int>(';')] = t.of[static_cast<int>(',')] = kSeparator;
-  return t;
-}();
-inline bool IsDigit(uint8_t c) { return kClasses.of[c] & kDigit; }
-inline bool IsSpace(uint8_t c) { return kClasses.of[c] & kSpace; }
-}  // namespace xtext
-
 template <typename Take>
 uint64_t XTokenStream::TextNumberRun(uint64_t count, Take&& take) {
   if (binary || (ahead.kind != XTokenKind::kInteger && ahead.kind != XTokenKind::kFloat)) return 0;
-  using xtext::IsDigit;
-  using xtext::IsSpace;
+  using ascii::IsSpace;
   size_t p = ahead.offset;
   uint64_t done = 0;
-  // The digits from e on, added to *value (which wraps past nine of them); moves e past
-  // them and returns how many there were.
-  auto readDigits = [&](size_t& e, uint32_t& value) {
-    static constexpr uint32_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-    size_t count = 0;
-    for (;;) {
-      size_t n = 0;
-      if (size - e >= 8) {
-        // Where the digits end, eight characters at once: a character is not one
-        // when, less '0', it is 10 or more.
-        uint64_t eight;
-        std::memcpy(&eight, data + e, 8);
-        if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) eight = __builtin_bswap64(eight);
-        const uint64_t x = eight ^ 0x3030303030303030ull;
-        const uint64_t others = ((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
-        n = others ? static_cast<size_t>(__builtin_ctzll(others)) / 8 : 8;
-        if (n <= 2) {  // one or two digits go quicker one by one
-          for (size_t i = 0; i < n; ++i) value = value * 10 + (data[e + i] - '0');
-        } else {
-          // The n digits as one number, also eight at once: shifted up behind leading
-          // zeros, then pairs, fours and eights of digits joined.
-          uint64_t d = x << (8 * (8 - n));
-          d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFull;
-          d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFull;
-          d = (d * 10000 + (d >> 32)) & 0xFFFFFFFFull;
-          value = value * kPowers[n] + static_cast<uint32_t>(d);
-        }
-      } else {
-        while (e + n < size && IsDigit(data[e + n])) ++n;
-        for (size_t i = 0; i < n; ++i) value = value * 10 + (data[e + i] - '0');
-      }
-      e += n, count += n;
-      if (n < 8) return count;
-    }
-  };
   while (done < count) {
-    // The number, scanned as ReadText scans it.
-    const size_t begin = p;
-    size_t e = p;
-    if (e < size && (data[e] == '-' || data[e] == '+')) ++e;
-    uint32_t value = 0;
-    size_t digits = readDigits(e, value);
-    const bool plain = e == begin + digits && digits <= 9;
-    bool fraction = false, exponent = false;
-    size_t after = 0;
-    if (e < size && data[e] == '.') {
-      fraction = true;
-      ++e;
-      after = readDigits(e, value);
-      digits += after;
-    }
-    if (digits == 0) break;
-    if (e < size && (data[e] == 'e' || data[e] == 'E')) {
-      size_t x = e + 1;
-      if (x < size && (data[x] == '-' || data[x] == '+')) ++x;
-      if (x < size && IsDigit(data[x])) {
-        fraction = exponent = true;
-        while (x < size && IsDigit(data[x])) ++x;
-        e = x;
-      }
-    }
+    const XTextNumber number = ScanTextNumber(data, p, size);
+    if (number.text.empty()) break;
     // Its separators, with the blanks between them.
-    size_t s = e;
+    size_t s = p + number.text.size();
     bool any = false, lastComma = false, doubleComma = false;
     // Mostly one separator and the next number right after it.
-    if (s + 1 < size && (xtext::kClasses.of[data[s]] & xtext::kSeparator) &&
-        !(xtext::kClasses.of[data[s + 1]] & (xtext::kSpace | xtext::kSeparator))) {
+    if (s + 1 < size && ascii::Is(data[s], ascii::kSeparator) &&
+        !ascii::Is(data[s + 1], ascii::kSpace | ascii::kSeparator)) {
       any = true, ++s;
     } else {
       // Else mostly the ";," that ends an item of a list, then the line's end.
       if (s + 1 < size && data[s] == ';' && data[s + 1] == ',') any = lastComma = true, s += 2;
       for (;;) {
         while (s < size && IsSpace(data[s])) ++s;
-        if (s >= size || !(xtext::kClasses.of[data[s]] & xtext::kSeparator)) break;
+        if (s >= size || !ascii::Is(data[s], ascii::kSeparator)) break;
         const bool comma = data[s] == ',';
         if (comma && lastComma) {
           doubleComma = true;
@@ -220,9 +136,7 @@ uint64_t XTokenStream::TextNumberRun(uint64_t count, Take&& take) {
     }
     if (!any || doubleComma) break;
     if (s < size && (data[s] == '#' || data[s] == '/')) break;  // a comment: the tokens see to it
-    const std::string_view text(reinterpret_cast<const char*>(data + begin), e - begin);
-    const bool decimal = !exponent && digits <= 9;
-    if (!take(XTextNumber{text, fraction, plain && !fraction, decimal, static_cast<uint8_t>(after), value})) break;
+    if (!take(number)) break;
     ++done;
     p = s;
   }
