@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int32_t kPlayerShipId = 1;  // the first ship ever made
+constexpr uint32_t kFetchAhead = 8;   // bolts
 
 struct SliceOutcomes {
   std::array<uint32_t, kMaxSlices> first{};    // where the slice's outcomes start
@@ -39,6 +40,13 @@ void FlyInSlices(uint32_t first, uint32_t last, float dt, const ViewPoint* eye, 
     end += first;
     uint32_t made = 0, visible = 0;
     for (uint32_t i = begin; i < end; ++i) {
+      // Each bolt is an allocation of its own: the next ones are fetched while this flies.
+      if (i + kFetchAhead < end) {
+        const Bolt* later = bolts[i + kFetchAhead];
+        __builtin_prefetch(later);
+        __builtin_prefetch(&later->position);
+        __builtin_prefetch(&later->age);
+      }
       Bolt* bolt = bolts[i];
       if (eye) {
         const bool seen = InView(*bolt, *eye);

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr uint32_t kFetchAhead = 8;  // pilots
+
 // Squared distances; both are exact in single precision.
 constexpr float kBreakAwayInside = 4000000.0f;
 constexpr float kAttackBeyond = 64000000.0f;
@@ -118,6 +120,12 @@ void UpdatePilots(float dt) {
   InSlices(static_cast<uint32_t>(ships.size()), [&](uint32_t begin, uint32_t end, uint32_t slice) {
     uint32_t made = 0;
     for (uint32_t i = begin; i < end; ++i) {
+      // The targets lie anywhere, and were last moved on other threads: their positions
+      // are fetched a few pilots ahead.
+      if (i + kFetchAhead < end) {
+        const Ship* later = ships[i + kFetchAhead];
+        if (const Ship* target = later->target) __builtin_prefetch(&target->position);
+      }
       Ship* ship = ships[i];
       if (ship->aiControlled != 1) continue;
       PilotBrain* brain = ship->brain;

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr uint32_t kFetchAhead = 8;  // ships, each an allocation of its own
+
 // Its view test from eye before it moves, its fire timer, its advance; 1 when in view.
 uint32_t StepShip(Ship* ship, const ViewPoint* eye, float dt) {
   uint32_t seen = 0;
@@ -43,8 +45,15 @@ void ShipPass(float dt) {
   std::array<uint32_t, kMaxSlices> inView{};
   InSlices(n, [&](uint32_t begin, uint32_t end, uint32_t slice) {
     uint32_t seen = 0;
-    for (uint32_t i = begin; i < end; ++i)
+    for (uint32_t i = begin; i < end; ++i) {
+      if (i + kFetchAhead < end) {
+        const Ship* later = ships[i + kFetchAhead];
+        __builtin_prefetch(later);
+        __builtin_prefetch(&later->position);
+        __builtin_prefetch(&later->fireTimer);
+      }
       if (i != at) seen += StepShip(ships[i], player ? (i < at ? &before : &after) : nullptr, dt);
+    }
     inView[slice] = seen;
   });
   for (const uint32_t v : inView) visible += v;

@@ -28,6 +28,7 @@ constexpr float kCellPerReach = 4.0f;
 constexpr float kMostCellsPerAxis = 4.0f;
 // Cell coordinates stay well inside 32 bits; beyond, a sphere is searched apart.
 constexpr float kLargestCell = 1073741824.0f;
+constexpr uint32_t kFetchAhead = 8;        // ships, each an allocation of its own
 constexpr int kMostBucketsPerSphere = 64;  // kMostCellsPerAxis cubed
 // Buckets of one sphere kept between counting the pairs and writing them: a sphere up
 // to twice the median's reach touches at most two cells a side. One with more is
@@ -61,6 +62,7 @@ void CopyShips(ShipSpheres* s) {
   }
   InSlices(n, [&](uint32_t begin, uint32_t end, uint32_t) {
     for (uint32_t i = begin; i < end; ++i) {
+      if (i + kFetchAhead < end) __builtin_prefetch(&order[i + kFetchAhead]->position);
       Ship* ship = order[i];
       s->x[i] = ship->position.x;
       s->y[i] = ship->position.y;
