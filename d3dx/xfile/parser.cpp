@@ -502,7 +502,7 @@ bool Parser::ReadNumbers(XPrimitive type, uint64_t count, XNumbers* out) {
       // Whole runs straight from the text; whatever the run cannot take goes token by token.
       const bool integers = IsIntegerType(type);
       const bool floats = type == XPrimitive::kFloat;
-      count -= tokens.TextNumberRun(count, [&](const XTextNumber& number) {
+      const uint64_t taken = tokens.TextNumberRun(count, [&](const XTextNumber& number) {
         // Most floats are plain decimals: straight in, without a double between.
         float f = 0;
         if (floats && DecimalFloat(number, &f)) {
@@ -514,6 +514,8 @@ bool Parser::ReadNumbers(XPrimitive type, uint64_t count, XNumbers* out) {
         AddTextValue(type, value, out);
         return true;
       });
+      DROVIK_ASSERT(taken <= count, "a run took more numbers than it was asked for");
+      count -= taken;
       if (count == 0) break;
     }
     double value = 0;
@@ -540,6 +542,7 @@ uint64_t Parser::ReadCountedBinary(uint64_t items, XNumbers* out) {
     used += 1 + static_cast<size_t>(n);
     ++done;
   }
+  DROVIK_ASSERT(used <= listLeft, "counted items run past their integer list");
   out->AddList(list, used, XNumberKind::kUnsigned);
   list += 4 * used;
   listLeft -= static_cast<uint32_t>(used);
@@ -589,6 +592,7 @@ bool Parser::ReadCountedText(uint64_t items, XNumbers* out, uint64_t* read) {
     if (!ReadNumbers(XPrimitive::kDword, left, out)) return false;
     ++done;
   }
+  DROVIK_ASSERT(done <= items, "more counted items read than there are");
   *read = done;
   return true;
 }
