@@ -1,6 +1,9 @@
 #pragma once
-// DirectInput 8 for the system keyboard, on SDL's keyboard state (sdl/dinput.cpp).
+// DirectInput 8 for the system keyboard: on SDL's keyboard state (sdl/dinput.cpp),
+// and on the page's key events (web/dinput.cpp).
 // The device state is 256 bytes indexed by DIK scan code; 0x80 means down.
+#include <cstring>
+
 #include "platform/d3d_types.h"
 #include "platform/win32.h"
 
@@ -13,6 +16,14 @@ constexpr HRESULT DIERR_NOTACQUIRED = static_cast<HRESULT>(0x8007000Cu);
 constexpr HRESULT DIERR_INPUTLOST = static_cast<HRESULT>(0x8007001Eu);
 constexpr HRESULT DIERR_NOTBUFFERED = static_cast<HRESULT>(0x80040207u);
 constexpr HRESULT DI_BUFFEROVERFLOW = 1;  // S_FALSE: events came after the buffer was full
+constexpr HRESULT DI_NOEFFECT = 1;        // S_FALSE: nothing to do
+constexpr HRESULT DIERR_INVALIDPARAM = E_INVALIDARG;
+constexpr HRESULT DIERR_OTHERAPPHASPRIO = static_cast<HRESULT>(0x80070005u);
+constexpr HRESULT DIERR_DEVICENOTREG = static_cast<HRESULT>(0x80040154u);
+constexpr HRESULT DIERR_OLDDIRECTINPUTVERSION = static_cast<HRESULT>(0x8007047Eu);
+constexpr HRESULT DIERR_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
+constexpr HRESULT DIERR_ACQUIRED = static_cast<HRESULT>(0x800700AAu);
+constexpr HRESULT DIERR_UNSUPPORTED = static_cast<HRESULT>(0x80004001u);  // E_NOTIMPL
 
 struct GUID {
   uint32_t data1;
@@ -21,14 +32,16 @@ struct GUID {
 };
 using REFGUID = const GUID&;
 using REFIID = const GUID&;
-extern const GUID GUID_SysKeyboard;
-extern const GUID IID_IDirectInput8A;
+inline constexpr GUID GUID_SysKeyboard = {0x6F1D2B61, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+inline constexpr GUID IID_IDirectInput8A = {
+    0xBF798030, 0x483A, 0x4DA2, {0xAA, 0x99, 0x5D, 0x64, 0xED, 0x36, 0x97, 0x00}};
+inline bool IsEqualGUID(REFGUID a, REFGUID b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
 struct DIDATAFORMAT {
   DWORD size;
   DWORD dataSize;  // bytes of device state
 };
-extern const DIDATAFORMAT c_dfDIKeyboard;
+inline constexpr DIDATAFORMAT c_dfDIKeyboard = {sizeof(DIDATAFORMAT), 256};
 
 // Buffered data: a device given a buffer size keeps each key's presses and releases
 // until GetDeviceData takes them, so that one between two reads is not lost.
@@ -81,7 +94,8 @@ class IDirectInput8A {
 
 HRESULT DirectInput8Create(HINSTANCE instance, DWORD version, REFIID iid, void** out, void* outer);
 
-// DIK scan codes used by the player controls; sdl/dinput.cpp maps every key.
+// DIK scan codes used by the player controls; sdl/keymap.cpp and web/keymap.cpp map
+// every key.
 constexpr BYTE DIK_ESCAPE = 0x01;
 constexpr BYTE DIK_TAB = 0x0F;
 constexpr BYTE DIK_W = 0x11;

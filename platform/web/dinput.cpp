@@ -4,22 +4,7 @@
 
 #include "platform/web/page.h"
 
-const GUID GUID_SysKeyboard = {0x6F1D2B61, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
-const GUID IID_IDirectInput8A = {0xBF798030, 0x483A, 0x4DA2, {0xAA, 0x99, 0x5D, 0x64, 0xED, 0x36, 0x97, 0x00}};
-const DIDATAFORMAT c_dfDIKeyboard = {sizeof(DIDATAFORMAT), 256};
-
 namespace {
-
-constexpr HRESULT DI_NOEFFECT = 1;  // S_FALSE: nothing to do
-constexpr HRESULT DIERR_INVALIDPARAM = E_INVALIDARG;
-constexpr HRESULT DIERR_OTHERAPPHASPRIO = static_cast<HRESULT>(0x80070005u);
-constexpr HRESULT DIERR_DEVICENOTREG = static_cast<HRESULT>(0x80040154u);
-constexpr HRESULT DIERR_OLDDIRECTINPUTVERSION = static_cast<HRESULT>(0x8007047Eu);
-constexpr HRESULT DIERR_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
-constexpr HRESULT DIERR_ACQUIRED = static_cast<HRESULT>(0x800700AAu);
-constexpr HRESULT DIERR_UNSUPPORTED = static_cast<HRESULT>(0x80004001u);  // E_NOTIMPL
-
-bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
 // The keyboard on the page's key events, which arrive while the browser has its
 // turn: a read sees the keys as of that turn.
@@ -103,7 +88,7 @@ class PageDirectInput final : public IDirectInput8A {
     if (device == nullptr) return DIERR_INVALIDPARAM;
     *device = nullptr;
     if (outer != nullptr) return DIERR_NOINTERFACE;
-    if (!SameGuid(guid, GUID_SysKeyboard)) return DIERR_DEVICENOTREG;
+    if (!IsEqualGUID(guid, GUID_SysKeyboard)) return DIERR_DEVICENOTREG;
     *device = new PageKeyboard();
     return S_OK;
   }
@@ -115,7 +100,7 @@ HRESULT DirectInput8Create(HINSTANCE /*instance*/, DWORD version, REFIID iid, vo
   if (out == nullptr) return DIERR_INVALIDPARAM;
   *out = nullptr;
   if (version != DIRECTINPUT_VERSION) return DIERR_OLDDIRECTINPUTVERSION;
-  if (!SameGuid(iid, IID_IDirectInput8A) || outer != nullptr) return DIERR_NOINTERFACE;
+  if (!IsEqualGUID(iid, IID_IDirectInput8A) || outer != nullptr) return DIERR_NOINTERFACE;
   *out = static_cast<IDirectInput8A*>(new PageDirectInput());
   return S_OK;
 }
