@@ -3,7 +3,8 @@
 // read once a frame as a snapshot. A pad has the common layout (two sticks, two
 // triggers, A B X Y, Start, a D-pad); any other device is a plain joystick (a stick,
 // perhaps a throttle, numbered buttons, a hat). sdl/game_controller.cpp on SDL's game
-// controllers and joysticks; win32/game_controller.cpp on DirectInput 8.
+// controllers and joysticks; win32/game_controller.cpp on DirectInput 8;
+// web/game_controller.cpp on the browser's Gamepad API.
 #include <cstdint>
 
 #include "platform/win32.h"

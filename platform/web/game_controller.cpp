@@ -55,7 +55,7 @@ class PageGameControllers final : public GameControllers {
   }
 
   // X and Y are the first two axes; a third or later one, the last, is the throttle.
-  // Browsers give a joystick's hat as an axis, not as one, so it stays at rest.
+  // Browsers give a joystick's hat as an axis, not as a hat, so `hat` stays at rest.
   void ReadJoystick(ControllerState* state) const {
     state->kind = ControllerKind::kJoystick;
     if (pad.numAxes >= 1) state->stickX = Axis(pad.axis[0]);
