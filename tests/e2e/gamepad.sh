@@ -32,10 +32,7 @@ wait go-away
 0.3 detach
 SCRIPT
 start_program
-window=$(wait_for_window)
-read -r X Y W H <<<"$(window_geometry "$window")"
-[ "$W $H" = "640 480" ] || fail "window ${W}x$H, expected 640x480"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+focus_game_window
 find_stopped_ships start 20 moving
 
 # --- Start: held for a second, the pilots go off once, so the fleet stops

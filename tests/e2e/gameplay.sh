@@ -11,10 +11,7 @@ e2e_init "$@"
 start_xvfb
 make_workdir with-assets
 start_program
-window=$(wait_for_window)
-read -r X Y W H <<<"$(window_geometry "$window")"
-[ "$W $H" = "640 480" ] || fail "window ${W}x$H, expected 640x480"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+focus_game_window
 
 # Holds a key down for a while: the game reads the keyboard's state once a frame.
 hold() {

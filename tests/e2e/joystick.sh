@@ -32,10 +32,7 @@ wait go-back
 0 axis 2 32767
 SCRIPT
 start_program
-window=$(wait_for_window)
-read -r X Y W H <<<"$(window_geometry "$window")"
-[ "$W $H" = "640 480" ] || fail "window ${W}x$H, expected 640x480"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+focus_game_window
 # M stops the player's ship too: a throttle left where it was seen first does not hold it.
 find_stopped_ships start 20 moving
 

@@ -113,6 +113,16 @@ window_geometry() {
     END {print x, y, w, h}'
 }
 
+# Waits for the program's 640 x 480 window and gives it the keyboard; sets X Y W H
+# to its client area.
+focus_game_window() {
+  local window
+  window=$(wait_for_window)
+  read -r X Y W H <<<"$(window_geometry "$window")"
+  [ "$W $H" = "640 480" ] || fail "window ${W}x$H, expected 640x480"
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
 # Saves the screen area x y w h as ARTIFACTS/NAME.png and prints its number of distinct colours.
 screenshot_colours() {
   local name=$1 x=$2 y=$3 w=$4 h=$5
