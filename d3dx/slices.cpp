@@ -95,10 +95,6 @@ class SlicePool {
   std::vector<std::thread> workers;
 };
 
-}  // namespace
-
-namespace {
-
 constexpr uint32_t kMostThreadsByDefault = 8;
 constexpr uint32_t kMostThreadsSet = 256;
 

@@ -1,6 +1,6 @@
-// Work cut into slices run on a few threads kept for it, for the mesh passes and the
-// unpacking of models, whose results must not depend on how the threads are
-// scheduled: each slice writes only what is its own.
+// Work cut into slices run on a few threads kept for it, for the mesh passes, the
+// unpacking of models and the frame's simulation, whose results must not depend on
+// how the threads are scheduled: each slice writes only what is its own.
 //
 // A slice does not throw: an exception that leaves one ends the process, on whichever
 // thread it ran. Slices should not allocate; the few that must run through
