@@ -114,9 +114,9 @@ EM_JS(void, SetCanvasCursor, (int visible), {
 
 // requestAnimationFrame, waited for through Asyncify, so that the game's own loop
 // keeps its shape and the browser still paints, runs its events and keeps its rate.
-// The page's script counts the frames shown and the time the game works on them. Once main has waited here, its return
-// comes from a resumed call that nothing awaits: the program's end is handed on from
-// there, as if main had returned at once.
+// The page's script counts the frames shown and the time the game works on them.
+// Once main has waited here, its return comes from a resumed call that nothing
+// awaits: the program's end is handed on from there, as if main had returned at once.
 EM_JS(void, WaitForAnimationFrame, (), {
   // Asyncify calls this again when it resumes the game: that call only returns.
   if (Asyncify.state == Asyncify.State.Rewinding) return Asyncify.handleSleep(function(){});
