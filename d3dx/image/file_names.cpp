@@ -58,8 +58,7 @@ bool FindEntry(const std::string& folder, const std::string& part, bool wantFold
 std::string ResolveFileName(const char* name, const std::string& base) {
   if (name == nullptr || name[0] == '\0') return {};
   const std::string text(name);
-  const bool drive =
-      text.size() >= 2 && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')) && text[1] == ':';
+  const bool drive = text.size() >= 2 && ascii::IsLetter(static_cast<uint8_t>(text[0])) && text[1] == ':';
   const bool windowsAbsolute = drive || text[0] == '\\';
   const bool unixAbsolute = text[0] == '/';
 
