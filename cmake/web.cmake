@@ -3,12 +3,13 @@
 #   library:    d3dx/ (our D3DX), its slices on the page's one thread
 #   CPU parts:  messages/, linux/ (the configuration's folder), cpu_resources/ and
 #               web/processors.cpp (one thread)
-#   backend:    web/ (canvas, key events, counter, WebGL 2 context, the browser's
-#               glyphs), gl/ compiled for OpenGL ES 3.0, freetype/'s font description
+#   backend:    web/ (canvas, key events, Gamepad API, counter, WebGL 2 context, the
+#               browser's glyphs), gl/ compiled for OpenGL ES 3.0, freetype/'s font
+#               description
 # The page is platform/web/index.html; drovik.js loads drovik.wasm and drovik.data.
 add_compile_definitions(DROVIK_NO_THREADS)
-# Exceptions are not caught (nothing of the web build catches one; Asyncify cannot
-# unwind through WebAssembly's own): one thrown ends the program, as an uncaught one does.
+# Exceptions are not caught (Asyncify cannot unwind through WebAssembly's own): one
+# thrown, out of memory say, ends the program, as an uncaught one does.
 add_link_options(-sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576)
 
 # The stb headers are plain C; Debian keeps them outside Emscripten's root.

@@ -1,5 +1,5 @@
 #pragma once
-// The high-resolution counter (sdl/counter.cpp on Linux).
+// The high-resolution counter (sdl/counter.cpp on Linux, web/counter.cpp in the browser).
 #include <cstdint>
 
 #include "platform/d3d_types.h"

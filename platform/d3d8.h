@@ -1,8 +1,8 @@
 #pragma once
 // The Direct3D 8 objects drovik draws with. IDirect3DDevice8 is an interface with
-// two implementations: the OpenGL 3.3 device (gl/device.cpp) and the recording
-// device for unit tests (recording/recording_device.h). Results follow HRESULT rules:
-// negative is failure.
+// two implementations: the OpenGL 3.3 device (gl/device.cpp, also on the browser's
+// WebGL 2) and the recording device for unit tests (recording/recording_device.h).
+// Results follow HRESULT rules: negative is failure.
 #include <cstdint>
 #include <vector>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The HUD font: a GDI font (CreateFontA, platform/win32.h) turned into a device font
 // (D3DXCreateFont) that draws zero-terminated text into a pixel rectangle. On Linux
-// the device makes it (freetype/, gl/font.cpp); on Windows GDI draws its glyphs
-// (win32/gdi_font.cpp).
+// the device makes it (freetype/, gl/font.cpp), in the browser from glyphs a 2D canvas
+// draws (web/canvas_glyphs.cpp); on Windows GDI draws its glyphs (win32/gdi_font.cpp).
 #include "platform/d3d8.h"
 #include "platform/d3d_types.h"
 #include "platform/win32.h"

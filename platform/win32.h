@@ -1,7 +1,8 @@
 #pragma once
 // Windows, messages, message boxes, the cursor and the HUD's GDI font, as drovik uses them.
 // The message queue itself is plain memory (message_queue.cpp); the window,
-// the event pump and the message box sit on SDL2 (sdl/window.cpp).
+// the event pump and the message box sit on SDL2 (sdl/window.cpp) or on the page's
+// canvas (web/window.cpp).
 #include <cstdint>
 
 #include "platform/d3d_types.h"
@@ -108,7 +109,7 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
 // Frees a description made by CreateFontA; a null font is refused.
 BOOL DeleteObject(HFONT font);
 
-// Window system (sdl/window.cpp).
+// Window system (sdl/window.cpp, web/window.cpp).
 HMODULE GetModuleHandleA(LPCSTR name);
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
