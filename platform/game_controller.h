@@ -17,9 +17,11 @@ constexpr uint32_t kPadB = 1u << 1;
 constexpr uint32_t kPadStart = 1u << 2;
 constexpr uint32_t kPadDpadUp = 1u << 3;
 constexpr uint32_t kPadDpadDown = 1u << 4;
-// A joystick's first hat, as bits of ControllerState::hat.
+// A joystick's first hat, as bits of ControllerState::hat (SDL's own values).
 constexpr uint8_t kHatUp = 1;
+constexpr uint8_t kHatRight = 2;
 constexpr uint8_t kHatDown = 4;
+constexpr uint8_t kHatLeft = 8;
 
 // Everything at rest when no device is there.
 struct ControllerState {
@@ -31,7 +33,7 @@ struct ControllerState {
   bool hasThrottle = false;   // a joystick with a throttle axis
   float throttle = 0.0f;      // -1 pushed forward .. 1 pulled back
   uint32_t buttons = 0;       // a pad: the kPad bits; a joystick: bit i is button i + 1
-  uint8_t hat = 0;            // a joystick: kHatUp, kHatDown
+  uint8_t hat = 0;            // a joystick: the kHat bits
 };
 
 class GameControllers {

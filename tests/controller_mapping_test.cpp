@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {PadHolding(kPadDpadUp | kPadDpadDown), false, false, -1}}},
                     RunCase{"JoystickHatUpThenUpRightStaysOnePress",
                             {{JoystickHolding(0, kHatUp), false, false, 1},
-                             {JoystickHolding(0, kHatUp | 2), false, false, 0},
+                             {JoystickHolding(0, kHatUp | kHatRight), false, false, 0},
                              {JoystickHolding(0, 0), false, false, 0},
                              {JoystickHolding(0, kHatDown), false, false, -1}}},
                     // Gone and back: what it held before counts for nothing, a button down now is a press.

@@ -10,6 +10,10 @@
 
 namespace {
 
+static_assert(kHatUp == SDL_HAT_UP && kHatRight == SDL_HAT_RIGHT && kHatDown == SDL_HAT_DOWN &&
+                  kHatLeft == SDL_HAT_LEFT,
+              "a joystick's hat is taken as SDL gives it");
+
 float StickAxis(Sint16 value) { return std::max(-1.0f, static_cast<float>(value) / 32767.0f); }
 float TriggerAxis(Sint16 value) { return std::max(0.0f, static_cast<float>(value) / 32767.0f); }
 

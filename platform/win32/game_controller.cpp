@@ -19,9 +19,9 @@ uint8_t HatBits(DWORD pov) {
   const DWORD angle = pov % 36000;
   uint8_t bits = 0;
   if (angle <= 6750 || angle >= 29250) bits |= kHatUp;
-  if (angle >= 2250 && angle <= 15750) bits |= 2;  // right
+  if (angle >= 2250 && angle <= 15750) bits |= kHatRight;
   if (angle >= 11250 && angle <= 24750) bits |= kHatDown;
-  if (angle >= 20250 && angle <= 33750) bits |= 8;  // left
+  if (angle >= 20250 && angle <= 33750) bits |= kHatLeft;
   return bits;
 }
 

@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Expect(ControllerKind::kJoystick,
                             [](ControllerState& s) {
                               s.buttons = 1u | 4u | (1u << 31);
-                              s.hat = kHatUp | 2;
+                              s.hat = kHatUp | kHatRight;
                             })}),
     [](const testing::TestParamInfo<SnapshotCase>& info) { return info.param.name; });
 
