@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr auto kHelpersAwaitedAwake = std::chrono::microseconds(50);
+
 struct Job {
   void (*run)(void*, uint32_t);
   void* context;
@@ -49,9 +51,17 @@ class SlicePool {
     // Each worker woken wakes the next, so the caller starts on its own share at once.
     wake.notify_one();
     job.TakeSlices();
+    {
+      std::lock_guard<std::mutex> lock(m);
+      current = nullptr;
+    }
+    // The helpers' last slices are usually near their end by now: waiting for them a
+    // little awake spares the caller a sleep and a wake-up, tens of microseconds a job.
+    const auto until = std::chrono::steady_clock::now() + kHelpersAwaitedAwake;
+    while (inside.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < until) {
+    }
     std::unique_lock<std::mutex> lock(m);
-    current = nullptr;
-    left.wait(lock, [&] { return inside == 0; });
+    left.wait(lock, [&] { return inside.load(std::memory_order_relaxed) == 0; });
     return true;
   }
 
@@ -76,13 +86,13 @@ class SlicePool {
       seen = generation.load(std::memory_order_relaxed);
       Job* job = current;
       // A pool made for more threads than the count now set leaves its extra ones asleep.
-      if (job == nullptr || inside >= job->helpers) continue;
-      ++inside;
+      if (job == nullptr || inside.load(std::memory_order_relaxed) >= job->helpers) continue;
+      inside.fetch_add(1, std::memory_order_relaxed);
       lock.unlock();
       if (job->next.load(std::memory_order_relaxed) < job->slices) wake.notify_one();
       job->TakeSlices();
       lock.lock();
-      if (--inside == 0) left.notify_one();
+      if (inside.fetch_sub(1, std::memory_order_release) == 1) left.notify_one();
     }
   }
 
@@ -90,8 +100,8 @@ class SlicePool {
   std::mutex m;
   std::condition_variable wake, left;
   std::atomic<uint64_t> generation{0};
-  Job* current = nullptr;  // the job workers may join, under m
-  uint32_t inside = 0;     // workers in the current job, under m
+  Job* current = nullptr;           // the job workers may join, under m
+  std::atomic<uint32_t> inside{0};  // workers in the current job, changed under m
   std::vector<std::thread> workers;
 };
 
