@@ -16,7 +16,7 @@ void KeyboardHolderType::CreateKeyboard(HINSTANCE instance, HWND window) {
     ReleaseKeyboard();
     return;
   }
-  // A device that keeps no buffer (the web page's) leaves reads to the snapshot.
+  // A device that keeps no buffer leaves reads to the snapshot.
   DIPROPDWORD buffer{};
   buffer.diph.dwSize = sizeof(DIPROPDWORD);
   buffer.diph.dwHeaderSize = sizeof(DIPROPHEADER);

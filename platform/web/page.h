@@ -9,6 +9,8 @@ constexpr const char* kCanvasSelector = "#canvas";
 HWND CanvasWindow();
 // The keys held, by DirectInput number (0x80 when down), as of the page's latest turn.
 const BYTE* HeldKeys();
+// Hands a press or release to the keyboard device's buffer (web/dinput.cpp).
+void NotePageKey(BYTE dik, bool down, DWORD milliseconds);
 // True while the page has the keyboard.
 bool PageHasKeyboard();
 // Full screen is asked for on the player's next click or key press, the only moments

@@ -67,6 +67,7 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
   if (key.dik == 0) return EM_FALSE;  // the browser's own keys keep working
   const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
   held[key.dik] = down ? 0x80 : 0;
+  if (event->repeat == 0) NotePageKey(key.dik, down, static_cast<DWORD>(emscripten_get_now()));
   if (down) OnPlayerGesture();
   WindowImpl* w = LiveWindow(&canvasWindow);
   if (w != nullptr && !w->destroyed) {
