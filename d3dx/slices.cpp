@@ -18,17 +18,47 @@ namespace {
 
 constexpr auto kHelpersAwaitedAwake = std::chrono::microseconds(50);
 
+// The slices one taker starts with; on its own cache line, since takers that are done
+// with theirs take from the others'.
+struct alignas(64) Share {
+  std::atomic<uint32_t> next{0};
+  uint32_t end = 0;
+};
+
 struct Job {
+  Job(void (*work)(void*, uint32_t), void* data, uint32_t count, uint32_t most)
+      : run(work), context(data), slices(count), helpers(most) {
+    for (uint32_t t = 0; t <= helpers; ++t) {
+      shares[t].next.store(First(t), std::memory_order_relaxed);
+      shares[t].end = First(t + 1);
+    }
+  }
+
   void (*run)(void*, uint32_t);
   void* context;
   uint32_t slices;
   uint32_t helpers;  // the most kept threads that join it besides the caller
-  std::atomic<uint32_t> next{0};
+  // Taker t (the caller 0, kept thread k the k-th) starts on the t-th of as many runs
+  // of slices as there are takers. Passes over one list in one frame thus put an item
+  // on the same thread, whose cache holds it from the pass before, as long as every
+  // taker comes; one that is late has its run taken by the others, from its start.
+  Share shares[kMaxSlices];
 
-  void TakeSlices() {
-    for (uint32_t i = next.fetch_add(1, std::memory_order_relaxed); i < slices;
-         i = next.fetch_add(1, std::memory_order_relaxed))
-      run(context, i);
+  uint32_t First(uint32_t taker) const { return static_cast<uint32_t>(uint64_t{slices} * taker / (helpers + 1)); }
+
+  void TakeSlices(uint32_t taker) {
+    for (uint32_t k = 0; k <= helpers; ++k) {
+      Share& share = shares[(taker + k) % (helpers + 1)];
+      for (uint32_t i = share.next.fetch_add(1, std::memory_order_relaxed); i < share.end;
+           i = share.next.fetch_add(1, std::memory_order_relaxed))
+        run(context, i);
+    }
+  }
+
+  bool SlicesLeft() const {
+    for (uint32_t t = 0; t <= helpers; ++t)
+      if (shares[t].next.load(std::memory_order_relaxed) < shares[t].end) return true;
+    return false;
   }
 };
 
@@ -50,7 +80,7 @@ class SlicePool {
     }
     // Each worker woken wakes the next, so the caller starts on its own share at once.
     wake.notify_one();
-    job.TakeSlices();
+    job.TakeSlices(0);
     {
       std::lock_guard<std::mutex> lock(m);
       current = nullptr;
@@ -68,13 +98,16 @@ class SlicePool {
  private:
   void StartWorkers(uint32_t wanted) {
     try {
-      while (workers.size() < wanted) workers.emplace_back([this] { Work(); });
+      while (workers.size() < wanted) {
+        const auto taker = static_cast<uint32_t>(workers.size()) + 1;
+        workers.emplace_back([this, taker] { Work(taker); });
+      }
     } catch (const std::system_error&) {
       // Fewer threads: the calling thread takes what is left.
     }
   }
 
-  void Work() {
+  void Work(uint32_t taker) {
     uint64_t seen = 0;
     for (;;) {
       // Spin for a while first: the next pass of the same mesh usually follows at once.
@@ -85,12 +118,18 @@ class SlicePool {
       wake.wait(lock, [&] { return generation.load(std::memory_order_relaxed) != seen; });
       seen = generation.load(std::memory_order_relaxed);
       Job* job = current;
-      // A pool made for more threads than the count now set leaves its extra ones asleep.
-      if (job == nullptr || inside.load(std::memory_order_relaxed) >= job->helpers) continue;
+      if (job == nullptr) continue;
+      const bool wakeNext = job->SlicesLeft();
+      // A job wants fewer helpers than the pool has threads (or the count now set is
+      // smaller): the others pass the wake-up on and stay out.
+      if (taker > job->helpers) {
+        if (wakeNext) wake.notify_one();
+        continue;
+      }
       inside.fetch_add(1, std::memory_order_relaxed);
       lock.unlock();
-      if (job->next.load(std::memory_order_relaxed) < job->slices) wake.notify_one();
-      job->TakeSlices();
+      if (wakeNext) wake.notify_one();
+      job->TakeSlices(taker);
       lock.lock();
       if (inside.fetch_sub(1, std::memory_order_release) == 1) left.notify_one();
     }
@@ -162,10 +201,10 @@ void SetSliceThreads(uint32_t threads) {
 
 void RunSlices(uint32_t slices, void (*run)(void* context, uint32_t slice), void* context) {
   const uint32_t threads = SliceThreads();
-  Job job{run, context, slices, std::max(std::min(slices, threads), 1u) - 1};
+  Job job{run, context, slices, std::clamp(std::min(slices, threads), 1u, kMaxSlices) - 1};
   if (slices > 1 && threads > 1) {
     static SlicePool* const pool = new SlicePool;  // never destroyed: its threads wait to the end
     if (pool->TryRun(job, std::max(job.helpers, std::min(threads, kMaxSlices) - 1))) return;
   }
-  job.TakeSlices();
+  job.TakeSlices(0);
 }

@@ -30,10 +30,11 @@ uint32_t SmallestSlice();
 // slices; 0 goes back to 2048. Not while slices run.
 void SetSmallestSlice(uint32_t items);
 
-// How many slices InSlices cuts `count` items into: one per SmallestSlice() items, at
-// most kMaxSlices. More slices than threads, so that a thread that starts late or is
+// How many slices InSlices cuts `count` items into: one per `smallest` items
+// (SmallestSlice() unless given), at most kMaxSlices. More slices than threads, so that a thread that starts late or is
 // held up by other work leaves its share to the others.
-inline uint32_t SliceCount(uint32_t count) { return std::min(kMaxSlices, count / SmallestSlice() + 1); }
+inline uint32_t SliceCount(uint32_t count, uint32_t smallest) { return std::min(kMaxSlices, count / smallest + 1); }
+inline uint32_t SliceCount(uint32_t count) { return SliceCount(count, SmallestSlice()); }
 
 // The most threads that take slices of one job, the calling thread included, so 1
 // starts no helper. DROVIK_THREADS sets it (a whole number from 1 to 256; another
@@ -52,9 +53,11 @@ void SetSliceThreads(uint32_t threads);
 
 // Runs run(context, slice) once for each slice in [0, slices) and returns when all
 // are done. The slices go to threads kept for this (starting one costs tens of
-// microseconds), and the calling thread takes its share; whatever no thread takes,
-// for want of threads or while they are busy with another caller's slices, the
-// calling thread does.
+// microseconds), at most kMaxSlices of them with the calling thread, which takes its
+// share; whatever no thread takes, for want of threads or while they are busy with
+// another caller's slices, the calling thread does. Each thread starts on a run of
+// slices of its own, the same for the same count, so that passes over one list give
+// an item to the thread that had it the pass before.
 void RunSlices(uint32_t slices, void (*run)(void* context, uint32_t slice), void* context);
 
 // Calls work(slice) for each slice in [0, slices), on several threads.

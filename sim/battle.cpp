@@ -1,8 +1,13 @@
 #include "sim/battle.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "d3dx/slices.h"
+#include "sim/list_order.h"
 #include "sim/simulation_step.h"
 #include "world/fnv1a.h"
 #include "world/game_state.h"
@@ -15,13 +20,24 @@ constexpr float kPlayerSpeed = 4000.0f;
 
 bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-bool WorldIsFinite() {
-  for (const Ship* ship = World.ShipList.head; ship; ship = ship->next)
-    if (!IsFinite(ship->position)) return false;
-  for (const Bolt* bolt = World.BoltList.head; bolt; bolt = bolt->next)
-    if (!IsFinite(bolt->position)) return false;
-  return true;
+// Read in the slices the frame cuts the list into, each on the thread that has just
+// moved those items: read here alone, the whole fleet would move into this thread's
+// cache, and every thread of the next frame would have to fetch its items back.
+template <typename T>
+bool AllFinite(const std::vector<T*>& items) {
+  const auto n = static_cast<uint32_t>(items.size());
+  std::array<uint8_t, kMaxSlices> notFinite{};
+  InSlices(n, FrameSlices(n), [&](uint32_t begin, uint32_t end, uint32_t slice) {
+    for (uint32_t i = begin; i < end; ++i)
+      if (!IsFinite(items[i]->position)) {
+        notFinite[slice] = 1;
+        return;
+      }
+  });
+  return std::find(notFinite.begin(), notFinite.end(), 1) == notFinite.end();
 }
+
+bool WorldIsFinite() { return AllFinite(KeepShipOrder()) && AllFinite(KeepBoltOrder()); }
 
 int32_t CountFleetShips() {
   int32_t count = 0;

@@ -22,6 +22,7 @@ namespace {
 
 constexpr int32_t kPlayerShipId = 1;  // the first ship ever made
 constexpr uint32_t kFetchAhead = 8;   // bolts
+constexpr uint32_t kBucketsAhead = 2 * kFetchAhead;
 
 struct SliceOutcomes {
   std::array<uint32_t, kMaxSlices> first{};    // where the slice's outcomes start
@@ -35,18 +36,25 @@ void FlyInSlices(uint32_t first, uint32_t last, float dt, const ViewPoint* eye, 
   Bolt* const* bolts = Objects.BoltOrder.items.data();
   const ShipSpheres& spheres = Objects.BoltPassSpheres;
   BoltOutcome* outcomes = Objects.BoltOutcomes.data();
-  InSlices(last - first, [&](uint32_t begin, uint32_t end, uint32_t slice) {
+  InSlices(last - first, FrameSlices(last - first), [&](uint32_t begin, uint32_t end, uint32_t slice) {
     begin += first;
     end += first;
     uint32_t made = 0, visible = 0;
+    std::array<uint32_t, kBucketsAhead> buckets;
+    buckets.fill(kNoBucket);
     for (uint32_t i = begin; i < end; ++i) {
       // Each bolt is an allocation of its own: the next ones are fetched while this flies.
-      if (i + kFetchAhead < end) {
-        const Bolt* later = bolts[i + kFetchAhead];
+      if (i + 4 * kFetchAhead < end) {
+        const Bolt* later = bolts[i + 4 * kFetchAhead];
         __builtin_prefetch(later);
         __builtin_prefetch(&later->position);
         __builtin_prefetch(&later->age);
       }
+      if (i + 2 * kFetchAhead < end) {
+        const Bolt* later = bolts[i + 2 * kFetchAhead];
+        buckets[(i + 2 * kFetchAhead) % kBucketsAhead] = FetchBucketBounds(spheres, AlongAxis(*later, 2, dt * later->speed));
+      }
+      if (i + kFetchAhead < end) FetchBucketEntries(spheres, buckets[(i + kFetchAhead) % kBucketsAhead]);
       Bolt* bolt = bolts[i];
       if (eye) {
         const bool seen = InView(*bolt, *eye);
@@ -166,7 +174,8 @@ void BoltPass(float dt) {
 
   if (spheres->live < spheres->count) {
     std::vector<Ship*>& ships = Objects.ShipOrder.items;
-    InSlices(static_cast<uint32_t>(spheres->count), [&](uint32_t begin, uint32_t end, uint32_t) {
+    const auto n = static_cast<uint32_t>(spheres->count);
+    InSlices(n, FrameSlices(n), [&](uint32_t begin, uint32_t end, uint32_t) {
       for (uint32_t i = begin; i < end; ++i)
         if (!spheres->ships[i]) ships[i] = nullptr;
     });

@@ -13,6 +13,8 @@ namespace {
 // room for four volleys a ship is made once, rather than growing in the thick of a battle.
 constexpr size_t kBoltsPerShip = 8;
 
+constexpr uint32_t kFrameSlice = 512;
+
 // The number given to the latest kept order. Never reset (see world/game_state.h).
 uint64_t lastRevision = 0;
 
@@ -40,7 +42,8 @@ void Keep(Head& list, KeptOrder<T>& kept) {
 template <typename T>
 uint32_t Compact(KeptOrder<T>& kept) {
   const auto n = static_cast<uint32_t>(kept.items.size());
-  if (SliceCount(n) == 1) {
+  const uint32_t slices = FrameSlices(n);
+  if (slices == 1) {
     T** out = kept.items.data();
     for (T* t : kept.items)
       if (t) *out++ = t;
@@ -48,13 +51,13 @@ uint32_t Compact(KeptOrder<T>& kept) {
   }
   if (kept.spare.size() < n) kept.spare.resize(n);
   std::array<uint32_t, kMaxSlices> at{};
-  InSlices(n, [&](uint32_t begin, uint32_t end, uint32_t slice) {
+  InSlices(n, slices, [&](uint32_t begin, uint32_t end, uint32_t slice) {
     at[slice] = static_cast<uint32_t>(
         std::count_if(kept.items.begin() + begin, kept.items.begin() + end, [](const T* t) { return t != nullptr; }));
   });
   uint32_t left = 0;
   for (uint32_t& a : at) left += std::exchange(a, left);
-  InSlices(n, [&](uint32_t begin, uint32_t end, uint32_t slice) {
+  InSlices(n, slices, [&](uint32_t begin, uint32_t end, uint32_t slice) {
     T** out = kept.spare.data() + at[slice];
     for (uint32_t i = begin; i < end; ++i)
       if (kept.items[i]) *out++ = kept.items[i];
@@ -75,6 +78,8 @@ void DropFreed(Head& list, KeptOrder<T>& kept) {
 }
 
 }  // namespace
+
+uint32_t FrameSlices(uint32_t count) { return SliceCount(count, std::min(kFrameSlice, SmallestSlice())); }
 
 const std::vector<Ship*>& KeepShipOrder() {
   Keep(World.ShipList, Objects.ShipOrder);

@@ -7,6 +7,11 @@
 
 #include "world/game_state.h"
 
+// How many slices the frame's passes cut `count` ships or bolts into: one per 512 at
+// the least, or per the smaller size a test sets. An item takes tens of nanoseconds,
+// so slices finer than the loader's cost little and even out the threads' shares.
+uint32_t FrameSlices(uint32_t count);
+
 // Objects.ShipOrder made the order of ShipList, head first.
 const std::vector<Ship*>& KeepShipOrder();
 // Objects.BoltOrder made the order of BoltList, with room for the bolts the fleet can

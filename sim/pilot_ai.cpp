@@ -117,7 +117,8 @@ void UpdatePilots(float dt) {
   // or must look for a target is flown afterwards, in list order; a volley leaves along
   // the nose as it was before the turns.
   std::array<uint32_t, kMaxSlices> first{}, count{};
-  InSlices(static_cast<uint32_t>(ships.size()), [&](uint32_t begin, uint32_t end, uint32_t slice) {
+  const auto n = static_cast<uint32_t>(ships.size());
+  InSlices(n, FrameSlices(n), [&](uint32_t begin, uint32_t end, uint32_t slice) {
     uint32_t made = 0;
     for (uint32_t i = begin; i < end; ++i) {
       // The targets lie anywhere, and were last moved on other threads: their positions

@@ -43,7 +43,7 @@ void ShipPass(float dt) {
     after = ViewFrom(*player);
   }
   std::array<uint32_t, kMaxSlices> inView{};
-  InSlices(n, [&](uint32_t begin, uint32_t end, uint32_t slice) {
+  InSlices(n, FrameSlices(n), [&](uint32_t begin, uint32_t end, uint32_t slice) {
     uint32_t seen = 0;
     for (uint32_t i = begin; i < end; ++i) {
       if (i + kFetchAhead < end) {

@@ -60,7 +60,7 @@ void CopyShips(ShipSpheres* s) {
     s->ships.resize(n);
     s->reach.resize(n);
   }
-  InSlices(n, [&](uint32_t begin, uint32_t end, uint32_t) {
+  InSlices(n, FrameSlices(n), [&](uint32_t begin, uint32_t end, uint32_t) {
     for (uint32_t i = begin; i < end; ++i) {
       if (i + kFetchAhead < end) __builtin_prefetch(&order[i + kFetchAhead]->position);
       Ship* ship = order[i];
@@ -87,7 +87,7 @@ float MeasureReaches(ShipSpheres* s) {
     float x = kNone, y = kNone, z = kNone;
   };
   std::array<Lowest, kMaxSlices> lowest{};
-  InSlices(n, [&](uint32_t begin, uint32_t end, uint32_t slice) {
+  InSlices(n, FrameSlices(n), [&](uint32_t begin, uint32_t end, uint32_t slice) {
     Lowest low;
     for (uint32_t i = begin; i < end; ++i) {
       const float r2 = s->radiusSquared[i];
@@ -166,7 +166,7 @@ uint32_t FirstBucketOf(uint32_t range, uint32_t ranges, uint32_t bits) {
 void FillGrid(ShipSpheres* s) {
   const auto n = static_cast<uint32_t>(s->count);
   const uint32_t bits = s->bucketBits;
-  const uint32_t ranges = SliceCount(n);
+  const uint32_t ranges = FrameSlices(n);
   using PerRange = std::array<uint32_t, kMaxSlices>;
   std::array<PerRange, kMaxSlices> pairsAt{};  // per slice, per range: its count, then where it writes
   std::array<uint32_t, kMaxSlices> largeAt{};
@@ -175,7 +175,7 @@ void FillGrid(ShipSpheres* s) {
     s->bucketsFound.resize(n);
     s->bucketsOf.resize(size_t{n} * kBucketsKept);
   }
-  InSlices(n, [&](uint32_t begin, uint32_t end, uint32_t slice) {
+  InSlices(n, FrameSlices(n), [&](uint32_t begin, uint32_t end, uint32_t slice) {
     uint32_t buckets[kMostBucketsPerSphere];
     PerRange& pairs = pairsAt[slice];
     for (uint32_t i = begin; i < end; ++i) {
@@ -203,7 +203,7 @@ void FillGrid(ShipSpheres* s) {
   s->pendingBucket.resize(pairs);
   s->pendingIndex.resize(pairs);
   s->large.resize(large);
-  InSlices(n, [&](uint32_t begin, uint32_t end, uint32_t slice) {
+  InSlices(n, FrameSlices(n), [&](uint32_t begin, uint32_t end, uint32_t slice) {
     uint32_t buckets[kMostBucketsPerSphere];
     PerRange& at = pairsAt[slice];
     for (uint32_t i = begin; i < end; ++i) {
@@ -225,8 +225,8 @@ void FillGrid(ShipSpheres* s) {
   const uint32_t bucketCount = uint32_t{1} << bits;
   s->bucketStart.resize(size_t{bucketCount} + 1);
   // Room to spare, as push_back leaves it: the pairs vary a little from pass to pass.
-  if (s->cellIndices.capacity() < pairs) s->cellIndices.reserve(2 * size_t{pairs});
-  s->cellIndices.resize(pairs);
+  if (s->cells.capacity() < pairs) s->cells.reserve(2 * size_t{pairs});
+  s->cells.resize(pairs);
   ForEachSlice(ranges, [&](uint32_t r) {
     const uint32_t first = FirstBucketOf(r, ranges, bits), last = FirstBucketOf(r + 1, ranges, bits);
     uint32_t* start = s->bucketStart.data();
@@ -235,8 +235,10 @@ void FillGrid(ShipSpheres* s) {
     uint32_t sum = rangeStart[r];
     for (uint32_t b = first; b < last; ++b) sum += std::exchange(start[b], sum);
     // Each start moves on to its bucket's end, which is the next bucket's start.
-    for (uint32_t k = rangeStart[r]; k < rangeStart[r + 1]; ++k)
-      s->cellIndices[start[s->pendingBucket[k]]++] = s->pendingIndex[k];
+    for (uint32_t k = rangeStart[r]; k < rangeStart[r + 1]; ++k) {
+      const uint32_t i = s->pendingIndex[k];
+      s->cells[start[s->pendingBucket[k]]++] = {s->x[i], s->y[i], s->z[i], s->radiusSquared[i], i};
+    }
     for (uint32_t b = last - 1; b > first; --b) start[b] = start[b - 1];
     if (first < last) start[first] = rangeStart[r];
   });
@@ -254,7 +256,7 @@ void BuildGrid(ShipSpheres* s) {
     // No sphere with a finite box: every one that can hold a point is searched apart.
     s->pendingBucket.clear();
     s->pendingIndex.clear();
-    s->cellIndices.clear();
+    s->cells.clear();
     s->large.clear();
     for (size_t i = 0; i < s->count; ++i)
       if (s->reach[i] >= 0.0f) s->large.push_back(static_cast<uint32_t>(i));
@@ -294,23 +296,49 @@ size_t FirstHolding(const ShipSpheres& s, const uint32_t* first, const uint32_t*
   return below;
 }
 
-size_t SearchGrid(const ShipSpheres& s, size_t from, const Vec3& end) {
-  size_t found = s.count;
+// The same over a bucket's entries: the copies first, then whether the sphere is still there.
+size_t FirstHoldingIn(const ShipSpheres& s, const ShipSpheres::CellEntry* first, const ShipSpheres::CellEntry* last,
+                      size_t from, const Vec3& end) {
+  if (from > 0)
+    first = std::partition_point(first, last, [from](const ShipSpheres::CellEntry& e) { return e.index < from; });
+  for (const ShipSpheres::CellEntry* e = first; e != last; ++e)
+    if (EndInsideSphere(end, e->x, e->y, e->z, e->radiusSquared) && s.radiusSquared[e->index] > 0.0f) return e->index;
+  return s.count;
+}
+
+// The bucket of the cell holding end, or kNoBucket for a point outside every gridded
+// sphere's cells (or not a number), which is in none of them.
+uint32_t BucketHolding(const ShipSpheres& s, const Vec3& end) {
   const float cx = CellOf(end.x, s.originX, s.inverseCellSize);
   const float cy = CellOf(end.y, s.originY, s.inverseCellSize);
   const float cz = CellOf(end.z, s.originZ, s.inverseCellSize);
-  // A point outside every gridded sphere's cells (or not a number) is in none of them.
-  if (cx >= 0.0f && cx <= kLargestCell && cy >= 0.0f && cy <= kLargestCell && cz >= 0.0f && cz <= kLargestCell) {
-    const uint32_t bucket =
-        BucketOf(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy), static_cast<uint32_t>(cz), s.bucketBits);
-    const uint32_t* cells = s.cellIndices.data();
-    found = FirstHolding(s, cells + s.bucketStart[bucket], cells + s.bucketStart[bucket + 1], from, found, end);
+  if (!(cx >= 0.0f && cx <= kLargestCell && cy >= 0.0f && cy <= kLargestCell && cz >= 0.0f && cz <= kLargestCell))
+    return kNoBucket;
+  return BucketOf(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy), static_cast<uint32_t>(cz), s.bucketBits);
+}
+
+size_t SearchGrid(const ShipSpheres& s, size_t from, const Vec3& end) {
+  size_t found = s.count;
+  const uint32_t bucket = BucketHolding(s, end);
+  if (bucket != kNoBucket) {
+    const ShipSpheres::CellEntry* cells = s.cells.data();
+    found = FirstHoldingIn(s, cells + s.bucketStart[bucket], cells + s.bucketStart[bucket + 1], from, end);
   }
   if (!s.large.empty()) found = FirstHolding(s, s.large.data(), s.large.data() + s.large.size(), from, found, end);
   return found;
 }
 
 }  // namespace
+
+uint32_t FetchBucketBounds(const ShipSpheres& s, const Vec3& end) {
+  const uint32_t bucket = s.gridded ? BucketHolding(s, end) : kNoBucket;
+  if (bucket != kNoBucket) __builtin_prefetch(s.bucketStart.data() + bucket);
+  return bucket;
+}
+
+void FetchBucketEntries(const ShipSpheres& s, uint32_t bucket) {
+  if (bucket != kNoBucket) __builtin_prefetch(s.cells.data() + s.bucketStart[bucket]);
+}
 
 void GatherShipSpheres(ShipSpheres* spheres, size_t gridFrom) {
   CopyShips(spheres);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -257,6 +258,27 @@ TEST(Battle, ShipsWithoutAModelAreNeverHit) {
   EXPECT_EQ(summary.lineObjectHits, 0);
   EXPECT_GT(summary.boltsUpdated, 0);
   EXPECT_TRUE(summary.allFinite);
+}
+
+// The check runs in the frame's slices: a position that is not a number, in the last
+// slice of the ships or of the bolts, must still be found.
+TEST(Battle, APositionThatIsNotANumberIsFoundInAnySlice) {
+  enum Broken { Nothing, LastShip, LastBolt };
+  SetSliceThreads(4);
+  for (const Broken broken : {Nothing, LastShip, LastBolt}) {
+    BuildBattle(3000, 7, nullptr);
+    BattleSummary summary = StartBattleSummary();
+    RunBattleFrames(30, kDt, &summary);
+    ASSERT_TRUE(summary.allFinite);
+    ASSERT_NE(World.BoltList.tail, nullptr);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    if (broken == LastShip) World.ShipList.tail->position.y = nan;
+    if (broken == LastBolt) World.BoltList.tail->position.z = nan;
+    CountBattleFrame(&summary);
+    EXPECT_EQ(summary.allFinite, broken == Nothing) << broken;
+    ResetWorld();
+  }
+  SetSliceThreads(0);
 }
 
 TEST_F(BattleTest, RunBattleLeavesAnEmptyWorld) {

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/processors.h"
 
@@ -47,6 +50,19 @@ TEST(Slices, NoMoreThreadsTakePartThanTheCountSet) {
     EXPECT_LE(ids.size(), threads) << threads << " threads set";
     if (threads == 1) {
       EXPECT_EQ(ids, std::set<std::thread::id>{std::this_thread::get_id()});
+    }
+  }
+  SetSliceThreads(0);
+}
+
+TEST(Slices, EverySliceRunsOnceWhateverTheThreads) {
+  for (uint32_t threads : {1u, 2u, 3u, 8u, 40u}) {
+    SetSliceThreads(threads);
+    for (uint32_t slices : {1u, 2u, 5u, 31u, 32u, 100u}) {
+      std::vector<std::atomic<int>> runs(slices);
+      ForEachSlice(slices, [&](uint32_t slice) { runs[slice].fetch_add(1, std::memory_order_relaxed); });
+      for (uint32_t i = 0; i < slices; ++i)
+        EXPECT_EQ(runs[i].load(), 1) << "slice " << i << " of " << slices << " on " << threads << " threads";
     }
   }
   SetSliceThreads(0);

@@ -98,14 +98,20 @@ struct ShipSpheres {
   size_t live = 0;                   // gathered and not removed
 
   // Hashed cells (when gridded): a sphere sits in every cell its bounding box touches,
-  // and each bucket lists its spheres' indices in increasing order. Spheres too large
-  // for a few cells are kept apart and searched for every point.
+  // and each bucket lists its spheres in increasing index order, each with a copy of
+  // its centre and squared radius, so that a search reads one stretch of memory. A
+  // removed sphere keeps its copies: a search that passes one checks radiusSquared.
+  // Spheres too large for a few cells are kept apart and searched for every point.
+  struct CellEntry {
+    float x, y, z, radiusSquared;
+    uint32_t index;
+  };
   bool gridded = false;
   float originX = 0, originY = 0, originZ = 0;
   float inverseCellSize = 0;
   uint32_t bucketBits = 0;
-  std::vector<uint32_t> bucketStart;  // bucket b is [bucketStart[b], bucketStart[b + 1]) of cellIndices
-  std::vector<uint32_t> cellIndices;
+  std::vector<uint32_t> bucketStart;  // bucket b is [bucketStart[b], bucketStart[b + 1]) of cells
+  std::vector<CellEntry> cells;
   std::vector<uint32_t> large;          // indices, increasing
   std::vector<uint32_t> removedBefore;  // a Fenwick tree over the removed indices
 

@@ -60,9 +60,11 @@ scene_rise() {
 }
 
 # How far the scene of shot B is turned counterclockwise from that of shot A about
-# the window's centre, in degrees.
+# the window's centre, in degrees, to the nearest 4. A loaded machine may hold a
+# stick longer than its script says: the range is wide enough that the direction
+# of such a turn is still told right.
 scene_turn() {
   local clockwise
-  clockwise=$(closest_transform "$1" "$2" "320,240 1 {}" $(seq -40 2 40))
+  clockwise=$(closest_transform "$1" "$2" "320,240 1 {}" $(seq -88 4 88))
   echo $((-clockwise))
 }
