@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -21,8 +22,11 @@
 namespace {
 
 constexpr int32_t kPlayerShipId = 1;  // the first ship ever made
-constexpr uint32_t kFetchAhead = 8;   // bolts
-constexpr uint32_t kBucketsAhead = 2 * kFetchAhead;
+// How many bolts ahead the flight fetches a bolt, its bucket's bounds and its entries.
+constexpr uint32_t kBoltAhead = 32;
+constexpr uint32_t kBoundsAhead = 16;
+constexpr uint32_t kEntriesAhead = 8;
+constexpr uint32_t kBucketsNoted = 32;  // more than kBoundsAhead: a bucket is noted before the one used is read
 
 struct SliceOutcomes {
   std::array<uint32_t, kMaxSlices> first{};    // where the slice's outcomes start
@@ -40,21 +44,23 @@ void FlyInSlices(uint32_t first, uint32_t last, float dt, const ViewPoint* eye, 
     begin += first;
     end += first;
     uint32_t made = 0, visible = 0;
-    std::array<uint32_t, kBucketsAhead> buckets;
-    buckets.fill(kNoBucket);
+    // Each bolt is an allocation of its own, and its search reads a bucket anywhere in
+    // the grid, which other threads have just written: the bolt is fetched a few steps
+    // ahead, its bucket found and its bounds fetched nearer, its entries nearer still.
+    std::array<uint32_t, kBucketsNoted> buckets;
+    const auto destination = [dt](const Bolt& bolt) { return AlongAxis(bolt, 2, dt * bolt.speed); };
+    for (uint32_t i = begin; i < std::min(end, begin + kBoundsAhead); ++i)
+      buckets[i % kBucketsNoted] = FetchBucketBounds(spheres, destination(*bolts[i]));
     for (uint32_t i = begin; i < end; ++i) {
-      // Each bolt is an allocation of its own: the next ones are fetched while this flies.
-      if (i + 4 * kFetchAhead < end) {
-        const Bolt* later = bolts[i + 4 * kFetchAhead];
+      if (i + kBoltAhead < end) {
+        const Bolt* later = bolts[i + kBoltAhead];
         __builtin_prefetch(later);
         __builtin_prefetch(&later->position);
         __builtin_prefetch(&later->age);
       }
-      if (i + 2 * kFetchAhead < end) {
-        const Bolt* later = bolts[i + 2 * kFetchAhead];
-        buckets[(i + 2 * kFetchAhead) % kBucketsAhead] = FetchBucketBounds(spheres, AlongAxis(*later, 2, dt * later->speed));
-      }
-      if (i + kFetchAhead < end) FetchBucketEntries(spheres, buckets[(i + kFetchAhead) % kBucketsAhead]);
+      if (i + kBoundsAhead < end)
+        buckets[(i + kBoundsAhead) % kBucketsNoted] = FetchBucketBounds(spheres, destination(*bolts[i + kBoundsAhead]));
+      if (i + kEntriesAhead < end) FetchBucketEntries(spheres, buckets[(i + kEntriesAhead) % kBucketsNoted]);
       Bolt* bolt = bolts[i];
       if (eye) {
         const bool seen = InView(*bolt, *eye);
@@ -66,9 +72,11 @@ void FlyInSlices(uint32_t first, uint32_t last, float dt, const ViewPoint* eye, 
         continue;
       }
       const Vec3 from = bolt->position;
-      const Vec3 to = AlongAxis(*bolt, 2, dt * bolt->speed);
+      const Vec3 to = destination(*bolt);
+      const uint32_t bucket = buckets[i % kBucketsNoted];
       BoltOutcome o{i, BoltFate::MeetsShips};
-      for (size_t k = FindSphereHit(spheres, 0, to); k != spheres.count; k = FindSphereHit(spheres, k + 1, to)) {
+      for (size_t k = FindSphereHitIn(spheres, bucket, 0, to); k != spheres.count;
+           k = FindSphereHitIn(spheres, bucket, k + 1, to)) {
         if (o.met == kShipsMetPerBolt) {
           o.fate = BoltFate::InOrder;
           break;

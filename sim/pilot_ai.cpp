@@ -148,7 +148,14 @@ void UpdatePilots(float dt) {
     count[slice] = made;
   });
   for (uint32_t s = 0; s < kMaxSlices; ++s)
-    for (const PilotOutcome* o = outcomes + first[s]; o != outcomes + first[s] + count[s]; ++o) {
+    for (const PilotOutcome *o = outcomes + first[s], *last = o + count[s]; o != last; ++o) {
+      // The ships lie anywhere and were last written on other threads.
+      if (o + kFetchAhead < last) {
+        const Ship* later = ships[o[kFetchAhead].ship];
+        __builtin_prefetch(later);
+        __builtin_prefetch(&later->position);
+        __builtin_prefetch(&later->fireTimer);
+      }
       Ship* ship = ships[o->ship];
       if (o->turns == kWholePilotStep) {
         FlyPilot(ship, dt);

@@ -317,9 +317,8 @@ uint32_t BucketHolding(const ShipSpheres& s, const Vec3& end) {
   return BucketOf(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy), static_cast<uint32_t>(cz), s.bucketBits);
 }
 
-size_t SearchGrid(const ShipSpheres& s, size_t from, const Vec3& end) {
+size_t SearchGrid(const ShipSpheres& s, uint32_t bucket, size_t from, const Vec3& end) {
   size_t found = s.count;
-  const uint32_t bucket = BucketHolding(s, end);
   if (bucket != kNoBucket) {
     const ShipSpheres::CellEntry* cells = s.cells.data();
     found = FirstHoldingIn(s, cells + s.bucketStart[bucket], cells + s.bucketStart[bucket + 1], from, end);
@@ -347,10 +346,14 @@ void GatherShipSpheres(ShipSpheres* spheres, size_t gridFrom) {
 }
 
 size_t FindSphereHit(const ShipSpheres& spheres, size_t from, const Vec3& end) {
+  return FindSphereHitIn(spheres, spheres.gridded ? BucketHolding(spheres, end) : kNoBucket, from, end);
+}
+
+size_t FindSphereHitIn(const ShipSpheres& spheres, uint32_t bucket, size_t from, const Vec3& end) {
   DROVIK_ASSERT(from <= spheres.count && spheres.count <= spheres.ships.size(),
                 "the sphere index is past the gathered ships");
   if (from == spheres.count) return spheres.count;
-  return spheres.gridded ? SearchGrid(spheres, from, end) : ScanFrom(spheres, from, end);
+  return spheres.gridded ? SearchGrid(spheres, bucket, from, end) : ScanFrom(spheres, from, end);
 }
 
 void RemoveShipSphere(ShipSpheres* spheres, size_t i) {

@@ -17,11 +17,13 @@ constexpr size_t kSphereGridFrom = 512;
 void GatherShipSpheres(ShipSpheres* spheres, size_t gridFrom = kSphereGridFrom);
 // The first index from `from` on, not removed, whose sphere holds end strictly inside; or count.
 size_t FindSphereHit(const ShipSpheres& spheres, size_t from, const Vec3& end);
-// For a search for end a few items later: the bucket it reads (kNoBucket when none),
-// whose bounds are fetched, and then, once they are in, the bucket's entries.
+// For a search for end a few items later: the bucket it reads (kNoBucket when there is
+// none), whose bounds are fetched, and then, once they are in, the bucket's entries.
 constexpr uint32_t kNoBucket = ~uint32_t{0};
 uint32_t FetchBucketBounds(const ShipSpheres& spheres, const Vec3& end);
 void FetchBucketEntries(const ShipSpheres& spheres, uint32_t bucket);
+// FindSphereHit for an end whose bucket FetchBucketBounds gave.
+size_t FindSphereHitIn(const ShipSpheres& spheres, uint32_t bucket, size_t from, const Vec3& end);
 // Removes entry i (its ship is being destroyed): later searches skip it, and the later
 // entries move up the list.
 void RemoveShipSphere(ShipSpheres* spheres, size_t i);

@@ -9,6 +9,7 @@ TEST(Math, IdentityTimesIdentity) {
 }
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -72,6 +73,47 @@ TEST(Math, RotateByZeroKeepsTheAxesAndRestoresTheTranslationRow) {
   RotateAboutAxis(&object, 0.0f, 2);
   for (int row = 0; row < 3; ++row) EXPECT_EQ(object.world.Row(row), before.Row(row));
   EXPECT_EQ(object.world.Row(3), object.position);
+}
+
+// The turn as the D3DX calls make it: the translation row cleared, the rotation about
+// the axis row, the product, the position put back. The game's turn must give every
+// bit of it, a -0, an infinity or a stale translation row included.
+TEST(Math, RotateAboutAxisGivesTheBitsOfTheD3dxProduct) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    float corner;        // m[3][3]
+    float oddEntry;      // put in row 0, column 3
+    Vec3 staleRow;       // row 3 before the turn
+  };
+  const Case cases[] = {
+      {"plain", 1.0f, 0.0f, {1.0f, 2.0f, 3.0f}},
+      {"negative zeros", -0.0f, -0.0f, {-0.0f, 0.0f, -0.0f}},
+      {"general", 2.5f, 0.75f, {-7.0f, 8.0f, 9.0f}},
+      {"infinite", 1.0f, inf, {inf, -inf, 0.0f}},
+  };
+  for (const Case& c : cases)
+    for (int axis = 0; axis < 3; ++axis)
+      for (const float angle : {0.3f, -0.0166667f, 2.0f}) {
+        SceneObject object;
+        object.world = SampleMatrix();
+        object.world.m[3][3] = c.corner;
+        object.world.m[0][3] = c.oddEntry;
+        object.world.SetRow(3, c.staleRow);
+        object.position = Vec3(10.5f, -0.0f, 3.25f);
+
+        Mat4 expected = object.world;
+        expected.SetRow(3, Vec3(0.0f, 0.0f, 0.0f));
+        const Vec3 about = expected.Row(axis);
+        Mat4 rotation;
+        D3DXMatrixRotationAxis(&rotation, &about, angle);
+        D3DXMatrixMultiply(&expected, &expected, &rotation);
+        expected.SetRow(3, object.position);
+
+        RotateAboutAxis(&object, angle, axis);
+        EXPECT_EQ(std::memcmp(object.world.m, expected.m, sizeof expected.m), 0)
+            << c.name << ", axis " << axis << ", angle " << angle;
+      }
 }
 
 struct MoveCase {

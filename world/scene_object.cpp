@@ -1,16 +1,30 @@
 #include "world/scene_object.h"
 
+#include <cstring>
+
 SceneObject::SceneObject() { D3DXMatrixIdentity(&world); }
 
 void RotateAboutAxis(SceneObject* object, float angle, int axis) {
   Mat4& world = object->world;
-  // Clear the translation so the product turns the axis rows only.
-  world.SetRow(3, Vec3(0.0f, 0.0f, 0.0f));
   const Vec3 about = world.Row(axis);
   Mat4 rotation;
   D3DXMatrixRotationAxis(&rotation, &about, angle);
-  D3DXMatrixMultiply(&world, &world, &rotation);
-  world.SetRow(3, object->position);
+  // The world matrix, its translation row cleared, times the rotation: the axis rows
+  // turn, each as D3DXMatrixMultiply forms it; the translation row becomes
+  // (position, +0 + m[3][3]).
+  for (int i = 0; i < 3; ++i) {
+    const float a0 = world.m[i][0], a1 = world.m[i][1], a2 = world.m[i][2], a3 = world.m[i][3];
+    float row[4];
+    for (int j = 0; j < 4; ++j)
+      row[j] = a0 * rotation.m[0][j] + a1 * rotation.m[1][j] + a2 * rotation.m[2][j] + a3 * rotation.m[3][j];
+    std::memcpy(world.m[i], row, sizeof row);
+  }
+  // That row is written only when it changes: it usually holds those values already,
+  // and the pilots of other ships read the position beside it meanwhile.
+  const Vec3& p = object->position;
+  const float translation[4] = {p.x, p.y, p.z, 0.0f + world.m[3][3]};
+  if (std::memcmp(world.m[3], translation, sizeof translation) != 0)
+    std::memcpy(world.m[3], translation, sizeof translation);
 }
 
 Vec3 AlongAxis(const SceneObject& object, int axis, float distance) {

@@ -39,7 +39,9 @@ struct PilotBrain {
   TargetLink target;        // for a fleet ship the same as its ship's target; null when none
 };
 
-struct Ship : SceneObject {
+// A ship starts a cache line, so that the axis rows its pilot turns (the world matrix's
+// first three) share no line with its position, which other ships' pilots read meanwhile.
+struct alignas(64) Ship : SceneObject {
   // Made with the defaults, given the next id and appended at the tail of ShipList.
   // When the brain cannot be had the ship takes no id and stays out of the list
   // (brain null); CreateShip then gives it back.

@@ -66,20 +66,60 @@ class FailOneAllocationOffThisThread {
 };
 
 // Kept out of line: GCC would otherwise see malloc and free meet through new and delete.
-[[gnu::noinline]] inline void* AllocateCounted(size_t bytes) {
+[[gnu::noinline]] inline void CountAllocation(size_t bytes) {
   AllocationCounts& a = Allocations();
   if (a.counting) {
     ++a.all;
     if (bytes == a.watchedSize) ++a.watched;
   }
+}
+
+[[gnu::noinline]] inline void* AllocateCounted(size_t bytes) {
+  CountAllocation(bytes);
   return std::malloc(bytes ? bytes : 1);
 }
 
-[[gnu::noinline]] void* operator new(size_t bytes) {
+// Ships are aligned to a cache line: the aligned forms count and fail as the others do.
+[[gnu::noinline]] inline void* AllocateAlignedCounted(size_t bytes, std::align_val_t alignment) {
+  CountAllocation(bytes);
+  const auto align = static_cast<size_t>(alignment);
+  const size_t rounded = (bytes + align - 1) / align * align;
+#if defined(_WIN32)
+  return _aligned_malloc(rounded ? rounded : align, align);
+#else
+  return std::aligned_alloc(align, rounded ? rounded : align);
+#endif
+}
+
+inline void FreeAligned(void* p) {
+#if defined(_WIN32)
+  _aligned_free(p);
+#else
+  std::free(p);
+#endif
+}
+
+// Whether this throwing allocation is the one of another thread that is to fail.
+inline bool ThrowingAllocationFails() {
   AllocationCounts& a = Allocations();
-  if (a.failOneElsewhere.load(std::memory_order_acquire) && std::this_thread::get_id() != a.failingSpared &&
-      a.failOneElsewhere.exchange(false))
-    throw std::bad_alloc();
+  return a.failOneElsewhere.load(std::memory_order_acquire) && std::this_thread::get_id() != a.failingSpared &&
+         a.failOneElsewhere.exchange(false);
+}
+
+// Whether this nothrow allocation is one of those that are to fail.
+inline bool NothrowAllocationFails() {
+  AllocationCounts& a = Allocations();
+  if (a.nothrowPassing > 0) {
+    --a.nothrowPassing;
+  } else if (a.nothrowFailing > 0) {
+    --a.nothrowFailing;
+    return true;
+  }
+  return false;
+}
+
+[[gnu::noinline]] void* operator new(size_t bytes) {
+  if (ThrowingAllocationFails()) throw std::bad_alloc();
   if (void* p = AllocateCounted(bytes)) return p;
   throw std::bad_alloc();
 }
@@ -87,17 +127,24 @@ class FailOneAllocationOffThisThread {
 // The library's temporary buffers (std::stable_sort) come through the nothrow forms;
 // every form must meet the same delete, or the sanitizers see a mismatch.
 [[gnu::noinline]] void* operator new(size_t bytes, const std::nothrow_t&) noexcept {
-  AllocationCounts& a = Allocations();
-  if (a.nothrowPassing > 0) {
-    --a.nothrowPassing;
-  } else if (a.nothrowFailing > 0) {
-    --a.nothrowFailing;
-    return nullptr;
-  }
-  return AllocateCounted(bytes);
+  return NothrowAllocationFails() ? nullptr : AllocateCounted(bytes);
 }
 [[gnu::noinline]] void* operator new[](size_t bytes, const std::nothrow_t& tag) noexcept {
   return ::operator new(bytes, tag);
+}
+[[gnu::noinline]] void* operator new(size_t bytes, std::align_val_t alignment) {
+  if (ThrowingAllocationFails()) throw std::bad_alloc();
+  if (void* p = AllocateAlignedCounted(bytes, alignment)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new[](size_t bytes, std::align_val_t alignment) {
+  return ::operator new(bytes, alignment);
+}
+[[gnu::noinline]] void* operator new(size_t bytes, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return NothrowAllocationFails() ? nullptr : AllocateAlignedCounted(bytes, alignment);
+}
+[[gnu::noinline]] void* operator new[](size_t bytes, std::align_val_t alignment, const std::nothrow_t& tag) noexcept {
+  return ::operator new(bytes, alignment, tag);
 }
 [[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, size_t) noexcept { std::free(p); }
@@ -105,3 +152,9 @@ class FailOneAllocationOffThisThread {
 [[gnu::noinline]] void operator delete[](void* p, size_t) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept { FreeAligned(p); }
+[[gnu::noinline]] void operator delete(void* p, size_t, std::align_val_t) noexcept { FreeAligned(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::align_val_t) noexcept { FreeAligned(p); }
+[[gnu::noinline]] void operator delete[](void* p, size_t, std::align_val_t) noexcept { FreeAligned(p); }
+[[gnu::noinline]] void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { FreeAligned(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { FreeAligned(p); }
