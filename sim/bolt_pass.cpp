@@ -47,9 +47,12 @@ void FlyInSlices(uint32_t first, uint32_t last, float dt, const ViewPoint* eye, 
     // Each bolt is an allocation of its own, and its search reads a bucket anywhere in
     // the grid, which other threads have just written: the bolt is fetched a few steps
     // ahead, its bucket found and its bounds fetched nearer, its entries nearer still.
+    // Without a grid (a small fleet) a search scans the spheres and needs no bucket.
     std::array<uint32_t, kBucketsNoted> buckets;
+    buckets.fill(kNoBucket);
     const auto destination = [dt](const Bolt& bolt) { return AlongAxis(bolt, 2, dt * bolt.speed); };
-    for (uint32_t i = begin; i < std::min(end, begin + kBoundsAhead); ++i)
+    const bool gridded = spheres.gridded;
+    for (uint32_t i = begin; gridded && i < std::min(end, begin + kBoundsAhead); ++i)
       buckets[i % kBucketsNoted] = FetchBucketBounds(spheres, destination(*bolts[i]));
     for (uint32_t i = begin; i < end; ++i) {
       if (i + kBoltAhead < end) {
@@ -58,9 +61,9 @@ void FlyInSlices(uint32_t first, uint32_t last, float dt, const ViewPoint* eye, 
         __builtin_prefetch(&later->position);
         __builtin_prefetch(&later->age);
       }
-      if (i + kBoundsAhead < end)
+      if (gridded && i + kBoundsAhead < end)
         buckets[(i + kBoundsAhead) % kBucketsNoted] = FetchBucketBounds(spheres, destination(*bolts[i + kBoundsAhead]));
-      if (i + kEntriesAhead < end) FetchBucketEntries(spheres, buckets[(i + kEntriesAhead) % kBucketsNoted]);
+      if (gridded && i + kEntriesAhead < end) FetchBucketEntries(spheres, buckets[(i + kEntriesAhead) % kBucketsNoted]);
       Bolt* bolt = bolts[i];
       if (eye) {
         const bool seen = InView(*bolt, *eye);
