@@ -31,8 +31,8 @@ uint32_t SmallestSlice();
 void SetSmallestSlice(uint32_t items);
 
 // How many slices InSlices cuts `count` items into: one per `smallest` items
-// (SmallestSlice() unless given), at most kMaxSlices. More slices than threads, so that a thread that starts late or is
-// held up by other work leaves its share to the others.
+// (SmallestSlice() unless given), at most kMaxSlices. More slices than threads, so that
+// a thread that starts late or is held up by other work leaves its share to the others.
 inline uint32_t SliceCount(uint32_t count, uint32_t smallest) { return std::min(kMaxSlices, count / smallest + 1); }
 inline uint32_t SliceCount(uint32_t count) { return SliceCount(count, SmallestSlice()); }
 

@@ -82,9 +82,9 @@ TEST(Math, RotateAboutAxisGivesTheBitsOfTheD3dxProduct) {
   const float inf = std::numeric_limits<float>::infinity();
   struct Case {
     const char* name;
-    float corner;        // m[3][3]
-    float oddEntry;      // put in row 0, column 3
-    Vec3 staleRow;       // row 3 before the turn
+    float corner;    // m[3][3]
+    float oddEntry;  // put in row 0, column 3
+    Vec3 staleRow;   // row 3 before the turn
   };
   const Case cases[] = {
       {"plain", 1.0f, 0.0f, {1.0f, 2.0f, 3.0f}},
